@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/Engine.h"
+
+#include <QString>
+
+namespace tw {
+
+inline const QString kStoreFileName = QStringLiteral("Tallowin.mdb");
+inline const QString kWorkgroupFileName = QStringLiteral("Tallowin.dll");
+inline const QString kCustomErrorsTable = QStringLiteral("Custom Error Numbers");
+inline const QString kVBErrorsTable = QStringLiteral("VB Error Codes");
+
+/// Where the store lies and the engine that reaches it; lives as long as the process.
+struct StoreState {
+    QString SystemDbPath;
+    QString DatabasePath;
+    dao::DBEngine DBEngine;
+};
+
+} // namespace tw

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tw::test {
+
+/// Runs each test in a fresh temporary directory as the current directory, with its own WINDIR
+/// (a subdirectory), and restores both afterwards. Nothing is written anywhere else.
+class TempDirTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString dir() const { return m_dir.path(); }
+    QString windir() const { return m_dir.path() + QStringLiteral("/windows"); }
+    QString path(const QString& name) const { return m_dir.path() + QLatin1Char('/') + name; }
+
+    /// Creates an empty store (both tables) in dir() and returns its path.
+    QString makeStore();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_oldCwd;
+    QByteArray m_oldWindir;
+    bool m_hadWindir = false;
+};
+
+} // namespace tw::test
