@@ -1,0 +1,47 @@
+#include "builder/DeleteRecord.h"
+
+#include "store/CustomErrorQueries.h"
+
+namespace tw {
+
+void DeleteErrorRecord(HandlerContext& ctx) {
+    try {
+        const Variant project = ctx.view.projectValue();
+        if (project.isNull() || project.isEmpty() || project.toText().isEmpty()) {
+            ctx.boxes.MsgBox(kNeedProjectMessage, 16, kAppTitle);
+            ctx.view.setFocus(FocusTarget::cmbProject);
+            return;
+        }
+        if (ctx.view.text(Box::txtCustErrNum).isEmpty()) {
+            ctx.boxes.MsgBox(kNeedNumberMessage, 16, kAppTitle);
+            ctx.view.setFocus(FocusTarget::txtCustErrNum);
+            return;
+        }
+        if (ctx.boxes.MsgBox(kConfirmDeleteMessage, 276, kAppTitle) == answer::No) {
+            return;
+        }
+
+        {
+            const CustErrRecord& r = ctx.record();
+            dao::Database db = ctx.state.store.DBEngine.Workspaces(0).OpenDatabase(ctx.state.store.DatabasePath);
+            dao::Recordset rs = db.OpenRecordset(queries::pairRows(r.Project, r.CustErrNum.toInteger()));
+            rs.Delete();
+            rs.Close();
+        }
+        ctx.data.Data1.Refresh();
+
+        static constexpr Box kCleared[] = {Box::txtCustFunctionName, Box::txtCustErrNum, Box::txtCustErrStmt,
+                                           Box::txtCustErrHandler,   Box::txtCustErrMB1, Box::txtCustErrMB3};
+        for (const Box b : kCleared) {
+            ctx.view.setText(b, QString());
+        }
+        for (const int option : {14, 16, 1, 21, 11, 20}) {
+            ctx.view.selectOption(option);
+        }
+        ctx.view.setText(Box::txtCustErrMB2, QStringLiteral("0"));
+    } catch (const Failure& f) {
+        reportFailure(ctx.boxes, failure::DeleteErrorRecord, f.text());
+    }
+}
+
+} // namespace tw

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "builder/CustErrRecord.h"
+
+#include <QString>
+
+namespace tw {
+
+/// The handler text of a record: five lines separated by CR alone, nothing after the exit
+/// statement. The record's texts go in unchanged.
+QString BuildHandlerSnippet(const CustErrRecord& record);
+
+} // namespace tw

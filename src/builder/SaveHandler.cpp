@@ -1,0 +1,91 @@
+#include "builder/SaveHandler.h"
+
+#include "builder/HandlerSnippet.h"
+#include "store/CustomErrorQueries.h"
+
+#include <optional>
+
+namespace tw {
+
+namespace {
+
+struct Required {
+    std::optional<Box> box; // none: the project box
+    FocusTarget focus;
+};
+
+constexpr Required kRequired[] = {
+    {Box::txtCustFunctionName, FocusTarget::txtCustFunctionName},
+    {std::nullopt, FocusTarget::cmbProject},
+    {Box::txtCustErrStmt, FocusTarget::txtCustErrStmt},
+    {Box::txtCustErrHandler, FocusTarget::txtCustErrHandler},
+    {Box::txtCustErrMB1, FocusTarget::txtCustErrMB1},
+    {Box::txtCustErrMB3, FocusTarget::txtCustErrMB3},
+};
+
+bool projectValueMissing(const Variant& value) {
+    return value.isNull() || value.isEmpty() || (value.isText() && value.toText().isEmpty());
+}
+
+void writeRow(dao::Recordset& rs, const CustErrRecord& r, std::int64_t number) {
+    rs.SetField(QStringLiteral("CustFunctionName"), Variant(r.CustFunctionName));
+    rs.SetField(QStringLiteral("CustErrNum"), Variant(number));
+    rs.SetField(QStringLiteral("Project"), queries::boundProject(r.Project));
+    rs.SetField(QStringLiteral("CustErrStmt"), Variant(r.CustErrStmt));
+    rs.SetField(QStringLiteral("CustErrHandler"), Variant(r.CustErrHandler));
+    rs.SetField(QStringLiteral("CustErrMB1"), Variant(r.CustErrMB1));
+    rs.SetField(QStringLiteral("CustErrMB2"), Variant(r.CustErrMB2));
+    rs.SetField(QStringLiteral("CustErrMB3"), Variant(r.CustErrMB3));
+    rs.SetField(QStringLiteral("MB21"), Variant(r.MB21));
+    rs.SetField(QStringLiteral("MB22"), Variant(r.MB22));
+    rs.SetField(QStringLiteral("MB23"), Variant(r.MB23));
+    rs.SetField(QStringLiteral("MB24"), Variant(r.MB24));
+    rs.SetField(QStringLiteral("CustErrEDS"), Variant(r.CustErrEDS));
+    rs.SetField(QStringLiteral("CustErrEF"), Variant(r.CustErrEF));
+}
+
+} // namespace
+
+SaveOutcome SaveCopyHandler(HandlerContext& ctx) {
+    try {
+        dao::Workspace& ws = ctx.state.store.DBEngine.Workspaces(0);
+        dao::Database db = ws.OpenDatabase(ctx.state.store.DatabasePath);
+
+        for (const Required& req : kRequired) {
+            const bool empty =
+                req.box ? ctx.view.text(*req.box).isEmpty() : projectValueMissing(ctx.view.projectValue());
+            if (empty) {
+                ctx.boxes.MsgBox(kRequiredFieldsMessage, 16, kAppTitle);
+                ctx.view.setFocus(req.focus);
+                return SaveOutcome::StoppedAtEmptyField;
+            }
+        }
+
+        const CustErrRecord& r = ctx.record();
+        const std::int64_t number = r.CustErrNum.toInteger();
+
+        // Look-up and write in one write transaction: two programs saving the same pair at once
+        // still leave one row.
+        db.beginTransaction();
+        dao::Recordset rs = db.OpenRecordset(queries::pairRows(r.Project, number));
+        if (rs.AtBOF()) {
+            rs.AddNew();
+        } else {
+            rs.Edit();
+        }
+        writeRow(rs, r, number);
+        rs.Update();
+        rs.Close();
+        db.commitTransaction();
+
+        const QString snippet = BuildHandlerSnippet(r);
+        ctx.clipboard.Clear();
+        ctx.clipboard.SetText(snippet);
+        return SaveOutcome::Saved;
+    } catch (const Failure& f) {
+        reportFailure(ctx.boxes, failure::SaveCopyHandler, f.text());
+    }
+    return SaveOutcome::Failed;
+}
+
+} // namespace tw

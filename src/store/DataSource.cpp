@@ -1,0 +1,36 @@
+#include "store/DataSource.h"
+
+namespace tw {
+
+DataSource::DataSource(const QString& name, QObject* parent) : QObject(parent) {
+    setObjectName(name);
+}
+
+void DataSource::setDatabaseName(const QString& path) {
+    if (path != m_databaseName) {
+        m_database.Close();
+    }
+    m_databaseName = path;
+}
+
+void DataSource::setRecordSource(dao::Query query) {
+    m_recordSource = std::move(query);
+}
+
+void DataSource::Refresh() {
+    if (!m_recordSource) {
+        return;
+    }
+    if (!m_database.isOpen()) {
+        m_database = dao::Database::open(m_databaseName);
+    }
+    dao::Recordset rows = m_database.OpenRecordset(*m_recordSource);
+    m_recordset = std::move(rows);
+    emit refreshed();
+}
+
+void DataSource::closeDatabase() {
+    m_database.Close();
+}
+
+} // namespace tw

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/Engine.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace tw {
+
+/// A data source of the main window: a database path, a record source, the rows that the record
+/// source last produced and its own connection to the store while open. Never seen by the user.
+class DataSource : public QObject {
+    Q_OBJECT
+public:
+    explicit DataSource(const QString& name, QObject* parent = nullptr);
+
+    QString DatabaseName() const { return m_databaseName; }
+    /// Connects nothing; the next Refresh connects to the new path.
+    void setDatabaseName(const QString& path);
+
+    const std::optional<dao::Query>& RecordSource() const { return m_recordSource; }
+    void setRecordSource(dao::Query query);
+
+    /// Connects if needed and runs the record source again; bound controls then show the new
+    /// rows. Without a record source there is nothing to run and nothing happens. On failure the
+    /// rows held before stay and the error goes to the caller.
+    void Refresh();
+    /// Ends the connection. The rows held stay readable; changing them needs a new Refresh.
+    void closeDatabase();
+    bool isConnected() const { return m_database.isOpen(); }
+
+    /// The current rows, or nullptr before the first successful Refresh.
+    dao::Recordset* Recordset() { return m_recordset ? &*m_recordset : nullptr; }
+    const dao::Recordset* Recordset() const { return m_recordset ? &*m_recordset : nullptr; }
+
+signals:
+    /// Emitted after every successful Refresh.
+    void refreshed();
+
+private:
+    QString m_databaseName;
+    std::optional<dao::Query> m_recordSource;
+    dao::Database m_database;
+    std::optional<dao::Recordset> m_recordset;
+};
+
+/// The three data sources of the main window.
+struct DataSources {
+    DataSource& Data1;
+    DataSource& Data2;
+    DataSource& Data3;
+};
+
+} // namespace tw

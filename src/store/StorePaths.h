@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/MessageBoxes.h"
+#include "store/DataSource.h"
+#include "store/StoreState.h"
+
+namespace tw {
+
+/// Points the paths, the three data sources and the engine's login at the store in the current
+/// directory. A failing step is reported under 32758 and the next one runs.
+void SetDatabasePaths(StoreState& store, DataSources& data, MessageBoxes& boxes);
+
+/// Gives Data2 the project-list query and refreshes it. A failure is reported under 32764 and
+/// ends the procedure; the list keeps what it held.
+void LoadProjectList(DataSources& data, MessageBoxes& boxes);
+
+} // namespace tw
