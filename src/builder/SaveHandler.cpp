@@ -66,7 +66,7 @@ SaveOutcome SaveCopyHandler(HandlerContext& ctx) {
 
         // Look-up and write in one write transaction: two programs saving the same pair at once
         // still leave one row.
-        db.beginTransaction();
+        dao::Transaction transaction(db);
         dao::Recordset rs = db.OpenRecordset(queries::pairRows(r.Project, number));
         if (rs.AtBOF()) {
             rs.AddNew();
@@ -76,7 +76,7 @@ SaveOutcome SaveCopyHandler(HandlerContext& ctx) {
         writeRow(rs, r, number);
         rs.Update();
         rs.Close();
-        db.commitTransaction();
+        transaction.commit();
 
         const QString snippet = BuildHandlerSnippet(r);
         ctx.clipboard.Clear();

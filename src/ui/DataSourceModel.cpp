@@ -1,0 +1,165 @@
+#include "ui/DataSourceModel.h"
+
+#include "platform/Failure.h"
+
+namespace tw {
+
+namespace {
+
+QVariant toQt(const Variant& v) {
+    switch (v.kind()) {
+    case Variant::Kind::Integer:
+        return QVariant::fromValue<qlonglong>(v.toInteger());
+    case Variant::Kind::Text:
+        return v.toText();
+    case Variant::Kind::Empty:
+    case Variant::Kind::Null:
+        break;
+    }
+    return QVariant();
+}
+
+// What the user typed into a cell; an emptied cell holds no value rather than an empty text.
+Variant fromEdit(const QVariant& value) {
+    if (value.isNull()) {
+        return Variant::null();
+    }
+    const QString text = value.toString();
+    return text.isEmpty() ? Variant::null() : Variant(text);
+}
+
+} // namespace
+
+DataSourceModel::DataSourceModel(DataSource& source, std::vector<GridColumn> columns, GridPermissions permissions,
+                                 QObject* parent)
+    : QAbstractTableModel(parent), m_source(source), m_columns(std::move(columns)), m_permissions(permissions) {
+    connect(&m_source, &DataSource::refreshed, this, &DataSourceModel::reload);
+}
+
+dao::Recordset* DataSourceModel::rows() const {
+    return m_source.Recordset();
+}
+
+void DataSourceModel::reload() {
+    beginResetModel();
+    endResetModel();
+}
+
+int DataSourceModel::dataRowCount() const {
+    const dao::Recordset* rs = rows();
+    return rs ? rs->rowCount() : 0;
+}
+
+bool DataSourceModel::isNewRowLine(int row) const {
+    return m_permissions.allowAddNew && rows() && row == dataRowCount();
+}
+
+int DataSourceModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) {
+        return 0;
+    }
+    const int n = dataRowCount();
+    return (m_permissions.allowAddNew && rows()) ? n + 1 : n;
+}
+
+int DataSourceModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+}
+
+QVariant DataSourceModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.column() >= static_cast<int>(m_columns.size())) {
+        return QVariant();
+    }
+    const GridColumn& col = m_columns[static_cast<std::size_t>(index.column())];
+    if (role == Qt::TextAlignmentRole) {
+        return QVariant::fromValue(col.alignment | Qt::AlignVCenter);
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole) {
+        return QVariant();
+    }
+    const dao::Recordset* rs = rows();
+    if (!rs || index.row() >= rs->rowCount()) {
+        return QVariant();
+    }
+    const int field = rs->fieldIndex(col.field);
+    if (field < 0) {
+        return QVariant();
+    }
+    return toQt(rs->value(index.row(), field));
+}
+
+QVariant DataSourceModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < static_cast<int>(m_columns.size())) {
+        return m_columns[static_cast<std::size_t>(section)].caption;
+    }
+    return QVariant();
+}
+
+Qt::ItemFlags DataSourceModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const dao::Recordset* rs = rows();
+    const bool updatable = rs && rs->isUpdatable();
+    if (updatable && ((isNewRowLine(index.row()) && m_permissions.allowAddNew) ||
+                      (!isNewRowLine(index.row()) && m_permissions.allowUpdate))) {
+        f |= Qt::ItemIsEditable;
+    }
+    return f;
+}
+
+bool DataSourceModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) {
+        return false;
+    }
+    dao::Recordset* rs = rows();
+    const GridColumn& col = m_columns[static_cast<std::size_t>(index.column())];
+    const bool adding = isNewRowLine(index.row());
+    try {
+        if (adding) {
+            rs->AddNew();
+        } else {
+            rs->setAbsolutePosition(index.row());
+            rs->Edit();
+        }
+        rs->SetField(col.field, fromEdit(value));
+        rs->Update();
+    } catch (const Failure& f) {
+        if (rs->isEditing() || rs->isAdding()) {
+            rs->CancelUpdate();
+        }
+        emit writeFailed(f.text());
+        return false;
+    }
+    if (adding) {
+        // The stored row joins the held rows; a fresh new-row line follows it.
+        beginInsertRows(QModelIndex(), index.row() + 1, index.row() + 1);
+        endInsertRows();
+        emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+    } else {
+        emit dataChanged(index, index);
+    }
+    return true;
+}
+
+bool DataSourceModel::removeRows(int row, int count, const QModelIndex& parent) {
+    dao::Recordset* rs = rows();
+    if (parent.isValid() || !m_permissions.allowDelete || !rs || !rs->isUpdatable() || count != 1 || row < 0 ||
+        row >= dataRowCount()) {
+        return false;
+    }
+    try {
+        rs->setAbsolutePosition(row);
+        rs->Delete();
+    } catch (const Failure& f) {
+        emit writeFailed(f.text());
+        return false;
+    }
+    beginRemoveRows(QModelIndex(), row, row);
+    endRemoveRows();
+    return true;
+}
+
+} // namespace tw

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "store/DataSource.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <vector>
+
+namespace tw {
+
+struct GridColumn {
+    QString caption;
+    QString field;
+    int widthTwips;
+    Qt::Alignment alignment;
+};
+
+struct GridPermissions {
+    bool allowUpdate = false;
+    bool allowAddNew = false;
+    bool allowDelete = false;
+};
+
+/// A grid's view of a data source: the columns it shows, and edits written back to the table
+/// through the data source's rows (store first, then the cached row, then dataChanged). With
+/// AddNew allowed, one empty line at the foot takes a new row. A write the store refuses leaves
+/// the model unchanged and is announced by writeFailed(); the model itself never opens a dialog.
+class DataSourceModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    DataSourceModel(DataSource& source, std::vector<GridColumn> columns, GridPermissions permissions,
+                    QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+
+    const std::vector<GridColumn>& columns() const { return m_columns; }
+    const GridPermissions& permissions() const { return m_permissions; }
+    /// The rows held by the data source (without the new-row line).
+    int dataRowCount() const;
+    /// True for the empty line at the foot that takes a new row.
+    bool isNewRowLine(int row) const;
+
+signals:
+    void writeFailed(const QString& message);
+
+private:
+    void reload();
+    dao::Recordset* rows() const;
+
+    DataSource& m_source;
+    std::vector<GridColumn> m_columns;
+    GridPermissions m_permissions;
+};
+
+} // namespace tw

@@ -1,0 +1,289 @@
+#include "ui/FrmMainBehaviour.h"
+
+#include "builder/DeleteRecord.h"
+#include "builder/LoadRecord.h"
+#include "builder/ProjectBox.h"
+#include "builder/SaveHandler.h"
+#include "builder/WorkingRecord.h"
+#include "store/StorePaths.h"
+#include "ui/DataSourceModel.h"
+#include "ui/GridColumns.h"
+#include "ui/Icons.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QStringListModel>
+#include <QTableView>
+
+namespace tw {
+
+namespace {
+
+int vbKeyCode(int qtKey) {
+    switch (qtKey) {
+    case Qt::Key_Backspace:
+        return keycode::Backspace;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return keycode::Tab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return keycode::Enter;
+    case Qt::Key_Shift:
+        return keycode::Shift;
+    case Qt::Key_Control:
+        return keycode::Control;
+    case Qt::Key_Alt:
+        return keycode::Alt;
+    case Qt::Key_CapsLock:
+        return keycode::CapsLock;
+    case Qt::Key_Delete:
+        return keycode::Delete;
+    default:
+        return qtKey;
+    }
+}
+
+int scaled(int twips, int dpi) {
+    return (twips * dpi + 720) / 1440;
+}
+
+void applyColumns(QTableView* grid, const DataSourceModel& model) {
+    const int dpi = grid->logicalDpiX();
+    const auto& columns = model.columns();
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+        grid->setColumnWidth(i, scaled(columns[static_cast<std::size_t>(i)].widthTwips, dpi));
+    }
+}
+
+} // namespace
+
+FrmMainBehaviour::FrmMainBehaviour(QWidget* window, AppContext context)
+    : QObject(window), m_window(window), m_app(context), m_data1(new DataSource(QStringLiteral("Data1"), this)),
+      m_data2(new DataSource(QStringLiteral("Data2"), this)),
+      m_data3(new DataSource(QStringLiteral("Data3"), this)), m_sources{*m_data1, *m_data2, *m_data3},
+      m_view(window), m_ctx{context.state, m_view, m_sources, context.boxes, context.clipboard},
+      m_projectList(new QStringListModel(this)),
+      m_recordModel(new DataSourceModel(*m_data1, recordListColumns(), recordListPermissions(), this)),
+      m_catalogueModel(new DataSourceModel(*m_data3, catalogueColumns(), cataloguePermissions(), this)),
+      m_grid1(window->findChild<QTableView*>(QStringLiteral("DBGrid1"))),
+      m_grid2(window->findChild<QTableView*>(QStringLiteral("DBGrid2"))) {
+    // The catalogue always shows the whole table.
+    m_data3->setRecordSource(dao::Query::wholeTable(kVBErrorsTable));
+    connectRules();
+    connectProjectBox();
+    connectGrids();
+    connectMenus();
+}
+
+FrmMainBehaviour::~FrmMainBehaviour() = default;
+
+void FrmMainBehaviour::load() {
+    takeWindowState(m_ctx);
+    SetDatabasePaths(m_ctx.state.store, m_sources, m_app.boxes);
+    LoadProjectList(m_sources, m_app.boxes);
+    try {
+        m_data3->Refresh();
+    } catch (const Failure&) {
+        // Outside any command a data source that cannot connect simply shows nothing.
+    }
+}
+
+void FrmMainBehaviour::connectRules() {
+    for (const Box box : {Box::txtCustFunctionName, Box::txtCustErrNum, Box::txtCustErrStmt, Box::txtCustErrHandler,
+                          Box::txtCustErrMB3}) {
+        auto* edit = static_cast<QLineEdit*>(m_view.boxWidget(box));
+        connect(edit, &QLineEdit::textChanged, this,
+                [this, box](const QString& text) { applyTextRule(m_ctx.record(), box, text); });
+    }
+    auto* message = static_cast<QPlainTextEdit*>(m_view.boxWidget(Box::txtCustErrMB1));
+    connect(message, &QPlainTextEdit::textChanged, this,
+            [this, message] { applyTextRule(m_ctx.record(), Box::txtCustErrMB1, message->toPlainText()); });
+    for (int n = 1; n <= 21; ++n) {
+        connect(m_view.option(n), &QRadioButton::toggled, this, [this, n](bool checked) {
+            if (checked) {
+                applyOptionRule(m_ctx, n);
+            }
+        });
+    }
+}
+
+void FrmMainBehaviour::connectProjectBox() {
+    QComboBox* box = m_view.projectBox();
+    box->setModel(m_projectList);
+    box->setCompleter(nullptr);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    connect(box, &QComboBox::editTextChanged, this, [this] { ProjectBoxChanged(m_ctx); });
+    connect(m_data2, &DataSource::refreshed, this, &FrmMainBehaviour::refillProjectList);
+    box->installEventFilter(this);
+    box->lineEdit()->installEventFilter(this);
+}
+
+void FrmMainBehaviour::refillProjectList() {
+    QStringList names;
+    if (const dao::Recordset* rows = m_data2->Recordset()) {
+        const int field = rows->fieldIndex(QStringLiteral("Project"));
+        for (int i = 0; i < rows->rowCount() && field >= 0; ++i) {
+            const Variant v = rows->value(i, field);
+            names << (v.isNull() ? QString() : v.toText());
+        }
+    }
+    // Refilling the list must not change what the user has typed.
+    QComboBox* box = m_view.projectBox();
+    const QString text = box->currentText();
+    const QSignalBlocker block(box);
+    m_projectList->setStringList(names);
+    box->setCurrentIndex(-1);
+    box->setEditText(text);
+}
+
+void FrmMainBehaviour::connectGrids() {
+    m_grid1->setModel(m_recordModel);
+    m_grid2->setModel(m_catalogueModel);
+    applyColumns(m_grid1, *m_recordModel);
+    applyColumns(m_grid2, *m_catalogueModel);
+    connect(m_recordModel, &QAbstractItemModel::modelReset, this, [this] { applyColumns(m_grid1, *m_recordModel); });
+    connect(m_catalogueModel, &QAbstractItemModel::modelReset, this,
+            [this] { applyColumns(m_grid2, *m_catalogueModel); });
+    connect(m_recordModel, &DataSourceModel::writeFailed, this, &FrmMainBehaviour::showGridWriteFailure);
+    connect(m_catalogueModel, &DataSourceModel::writeFailed, this, &FrmMainBehaviour::showGridWriteFailure);
+    m_grid1->viewport()->installEventFilter(this);
+    m_grid1->installEventFilter(this);
+}
+
+void FrmMainBehaviour::showGridWriteFailure(const QString& message) {
+    m_app.boxes.MsgBox(message, 16, kAppTitle);
+}
+
+void FrmMainBehaviour::connectMenus() {
+    auto action = [this](const char* name) { return m_window->findChild<QAction*>(QString::fromLatin1(name)); };
+    if (QAction* a = action("mnuDelete")) {
+        connect(a, &QAction::triggered, this, [this] { DeleteErrorRecord(m_ctx); });
+    }
+    if (QAction* a = action("mnuSaveCopyExit")) {
+        connect(a, &QAction::triggered, this, [this] {
+            // The window closes only after a save; after a failure it keeps what the user typed.
+            if (SaveCopyHandler(m_ctx) == SaveOutcome::Saved) {
+                m_window->close();
+            }
+        });
+    }
+    if (QAction* a = action("mnuViewVBErrors")) {
+        connect(a, &QAction::triggered, this, [this] {
+            m_grid1->setVisible(false);
+            m_grid2->setVisible(true);
+        });
+    }
+}
+
+bool FrmMainBehaviour::eventFilter(QObject* watched, QEvent* event) {
+    QComboBox* box = m_view.projectBox();
+    if (watched == box || watched == box->lineEdit()) {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (watched == box && vbKeyCode(key->key()) == keycode::Enter) {
+                ProjectBoxKeyPress(m_ctx, keycode::Enter);
+                return true;
+            }
+            break;
+        }
+        case QEvent::KeyRelease: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (watched == box && !key->isAutoRepeat()) {
+                ProjectBoxKeyRelease(m_ctx, vbKeyCode(key->key()));
+            }
+            break;
+        }
+        case QEvent::FocusIn:
+        case QEvent::FocusOut: {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            // The list dropping down or another program taking the screen is no visit to the box.
+            if (watched == box && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+                ProjectBoxFocusChanged(m_ctx);
+            }
+            break;
+        }
+        case QEvent::MouseButtonDblClick:
+            ProjectBoxDoubleClick(m_ctx);
+            return true;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    if (watched == m_grid1->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            gridMousePress(static_cast<QMouseEvent*>(event)->position().toPoint());
+            break;
+        case QEvent::MouseMove:
+            gridMouseMove();
+            break;
+        case QEvent::MouseButtonRelease:
+            gridMouseRelease(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+            break;
+        default:
+            break;
+        }
+    }
+    if (watched == m_grid1 && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QModelIndex current = m_grid1->currentIndex();
+        if (key->key() == Qt::Key_Delete && current.isValid() && !m_recordModel->isNewRowLine(current.row())) {
+            if (m_app.boxes.MsgBox(QStringLiteral("Delete the selected row of the record list?"), 292, kAppTitle) ==
+                answer::Yes) {
+                m_recordModel->removeRow(current.row());
+            }
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool FrmMainBehaviour::gridMousePress(const QPoint& pos) {
+    const int row = m_grid1->rowAt(pos.y());
+    if (row < 0 || row >= m_recordModel->dataRowCount()) {
+        return false; // no data row under the pointer: nothing to drag
+    }
+    const QModelIndex cell = m_recordModel->index(row, 0);
+    bool ok = false;
+    const qlonglong value = m_recordModel->data(cell, Qt::EditRole).toLongLong(&ok);
+    if (!ok || value < -32768 || value > 32767) {
+        return false;
+    }
+    m_dragArmed = true;
+    m_draggedErrNum = static_cast<std::int16_t>(value);
+    return true;
+}
+
+void FrmMainBehaviour::gridMouseMove() {
+    if (m_dragArmed) {
+        m_dragArmed = false;
+        m_dragging = true;
+        QApplication::setOverrideCursor(handDragCursor());
+    }
+}
+
+void FrmMainBehaviour::gridMouseRelease(const QPoint& globalPos) {
+    m_dragArmed = false;
+    if (!m_dragging) {
+        return;
+    }
+    m_dragging = false;
+    QApplication::restoreOverrideCursor();
+    QWidget* target = m_view.boxWidget(Box::txtCustErrNum);
+    if (target->isVisible() && target->rect().contains(target->mapFromGlobal(globalPos))) {
+        DropOnErrNum(m_ctx, m_draggedErrNum);
+    }
+}
+
+} // namespace tw
