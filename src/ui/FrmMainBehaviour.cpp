@@ -123,6 +123,8 @@ void FrmMainBehaviour::connectProjectBox() {
     box->setInsertPolicy(QComboBox::NoInsert);
     connect(box, &QComboBox::editTextChanged, this, [this] { ProjectBoxChanged(m_ctx); });
     connect(m_data2, &DataSource::refreshed, this, &FrmMainBehaviour::refillProjectList);
+    m_projectBox = box;
+    m_projectEdit = box->lineEdit();
     box->installEventFilter(this);
     box->lineEdit()->installEventFilter(this);
 }
@@ -155,6 +157,7 @@ void FrmMainBehaviour::connectGrids() {
             [this] { applyColumns(m_grid2, *m_catalogueModel); });
     connect(m_recordModel, &DataSourceModel::writeFailed, this, &FrmMainBehaviour::showGridWriteFailure);
     connect(m_catalogueModel, &DataSourceModel::writeFailed, this, &FrmMainBehaviour::showGridWriteFailure);
+    m_grid1Viewport = m_grid1->viewport();
     m_grid1->viewport()->installEventFilter(this);
     m_grid1->installEventFilter(this);
 }
@@ -185,12 +188,12 @@ void FrmMainBehaviour::connectMenus() {
 }
 
 bool FrmMainBehaviour::eventFilter(QObject* watched, QEvent* event) {
-    QComboBox* box = m_view.projectBox();
-    if (watched == box || watched == box->lineEdit()) {
+    const bool onBox = watched == m_projectBox;
+    if (onBox || watched == m_projectEdit) {
         switch (event->type()) {
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (watched == box && vbKeyCode(key->key()) == keycode::Enter) {
+            if (onBox && vbKeyCode(key->key()) == keycode::Enter) {
                 ProjectBoxKeyPress(m_ctx, keycode::Enter);
                 return true;
             }
@@ -198,7 +201,7 @@ bool FrmMainBehaviour::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::KeyRelease: {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (watched == box && !key->isAutoRepeat()) {
+            if (onBox && !key->isAutoRepeat()) {
                 ProjectBoxKeyRelease(m_ctx, vbKeyCode(key->key()));
             }
             break;
@@ -207,7 +210,7 @@ bool FrmMainBehaviour::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::FocusOut: {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             // The list dropping down or another program taking the screen is no visit to the box.
-            if (watched == box && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+            if (onBox && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
                 ProjectBoxFocusChanged(m_ctx);
             }
             break;
@@ -220,7 +223,7 @@ bool FrmMainBehaviour::eventFilter(QObject* watched, QEvent* event) {
         }
         return QObject::eventFilter(watched, event);
     }
-    if (watched == m_grid1->viewport()) {
+    if (watched == m_grid1Viewport) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             gridMousePress(static_cast<QMouseEvent*>(event)->position().toPoint());

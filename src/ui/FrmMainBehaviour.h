@@ -68,6 +68,10 @@ private:
     DataSourceModel* m_catalogueModel;
     QTableView* m_grid1;
     QTableView* m_grid2;
+    // Compared by address only: events may still arrive while these widgets are being destroyed.
+    const QObject* m_projectBox = nullptr;
+    const QObject* m_projectEdit = nullptr;
+    const QObject* m_grid1Viewport = nullptr;
 
     bool m_dragArmed = false;
     bool m_dragging = false;
