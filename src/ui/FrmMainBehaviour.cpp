@@ -209,8 +209,10 @@ bool FrmMainBehaviour::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::FocusIn:
         case QEvent::FocusOut: {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            // The list dropping down or another program taking the screen is no visit to the box.
-            if (onBox && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+            // The list dropping down, Alt reaching for the menu bar or another program taking the
+            // screen is no visit to the box.
+            if (onBox && reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason &&
+                reason != Qt::ActiveWindowFocusReason) {
                 ProjectBoxFocusChanged(m_ctx);
             }
             break;

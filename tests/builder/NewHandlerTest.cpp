@@ -23,8 +23,8 @@ TEST_F(NewHandlerTest, WorkedExampleFillsWindowRecordAndClipboard) {
     makeStore();
     open();
     // Options away from the defaults, so the reset is visible.
-    option(2)->click();
-    option(15)->click();
+    clickOption(2);
+    clickOption(15);
     startHandler(QStringLiteral("Billing"));
 
     EXPECT_TRUE(m_boxes.shown.empty());
@@ -64,7 +64,7 @@ TEST_P(SaveVariants, SavedTextFollowsTheChosenOptions) {
     open();
     startHandler(QStringLiteral("Billing"));
     for (const int n : GetParam().clicks) {
-        option(n)->click();
+        clickOption(n);
     }
     trigger("mnuSaveCopyExit");
     settle();
@@ -128,7 +128,7 @@ TEST_F(NewHandlerTest, EnterTwiceWithoutSavingGivesTheSameNumber) {
     insertRows(m_store, QStringLiteral("Billing"), {32767});
     open();
     startHandler(QStringLiteral("Billing"));
-    option(3)->click();
+    clickOption(3);
     project()->setFocus();
     pressKey(project(), Qt::Key_Return);
     settle();

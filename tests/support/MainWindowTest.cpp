@@ -56,6 +56,11 @@ QString MainWindowTest::boxText(const char* name) const {
     return line(name)->text();
 }
 
+void MainWindowTest::clickOption(int n) {
+    QRadioButton* b = option(n);
+    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(8, b->height() / 2));
+}
+
 void MainWindowTest::typeInto(QWidget* w, const QString& text) {
     w->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(w, text);

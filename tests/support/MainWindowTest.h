@@ -37,6 +37,8 @@ protected:
     QTableView* grid(int n) const;
     QString boxText(const char* name) const;
 
+    /// Clicks an option button on its caption, where a user clicks.
+    void clickOption(int n);
     /// Types into a control as the user does (focus, then key by key).
     void typeInto(QWidget* w, const QString& text);
     void pressKey(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier);

@@ -1,0 +1,182 @@
+#include "builder/SaveHandler.h"
+#include "support/MainWindowTest.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <memory>
+
+namespace tw::test {
+namespace {
+
+class SaveHandlerTest : public MainWindowTest {
+protected:
+    void fillAll() {
+        typeInto(line("txtCustFunctionName"), QStringLiteral("CalcTotal"));
+        typeInto(project(), QStringLiteral("Billing"));
+        project()->lineEdit()->setText(QStringLiteral("Billing"));
+        typeInto(line("txtCustErrNum"), QStringLiteral("32767"));
+        typeInto(line("txtCustErrStmt"), QStringLiteral("On Error GoTo err_32767"));
+        typeInto(line("txtCustErrHandler"), QStringLiteral("err_32767:"));
+        typeInto(message(), QStringLiteral("Refer to Error number 32767 "));
+        typeInto(line("txtCustErrMB3"), QStringLiteral("Billing"));
+    }
+    void expectStoppedAt(QWidget* focus) {
+        ASSERT_EQ(m_boxes.shown.size(), 1u);
+        EXPECT_EQ(m_boxes.shown[0].text, kRequiredFieldsMessage);
+        EXPECT_EQ(m_boxes.shown[0].buttons, 16);
+        EXPECT_EQ(m_boxes.shown[0].title, QStringLiteral("Trapwise"));
+        settle();
+        EXPECT_EQ(focused(), focus);
+        EXPECT_FALSE(window() == nullptr) << "the window stays open";
+        EXPECT_EQ(countAllRows(m_store), 0);
+    }
+};
+
+TEST_F(SaveHandlerTest, EachRequiredBoxAloneEmptyStopsWithItsFocus) {
+    const char* boxes[] = {"txtCustFunctionName", "cmbProject",    "txtCustErrStmt",
+                           "txtCustErrHandler",   "txtCustErrMB1", "txtCustErrMB3"};
+    makeStore();
+    for (const char* name : boxes) {
+        SCOPED_TRACE(name);
+        open();
+        fillAll();
+        QWidget* target = window()->findChild<QWidget*>(QLatin1String(name));
+        if (auto* combo = qobject_cast<QComboBox*>(target)) {
+            combo->lineEdit()->clear();
+        } else if (auto* edit = qobject_cast<QLineEdit*>(target)) {
+            edit->clear();
+        } else {
+            qobject_cast<QPlainTextEdit*>(target)->clear();
+        }
+        setClipboardText(QStringLiteral("before"));
+        m_boxes.shown.clear();
+        trigger("mnuSaveCopyExit");
+        expectStoppedAt(target);
+        EXPECT_EQ(clipboardText(), QStringLiteral("before"));
+        window()->close();
+        settle();
+    }
+}
+
+TEST_F(SaveHandlerTest, SeveralEmptyBoxesGiveOneMessageAndTheFirstFocus) {
+    makeStore();
+    open();
+    typeInto(line("txtCustFunctionName"), QStringLiteral(" ")); // one blank counts as filled
+    typeInto(project(), QStringLiteral("Billing"));
+    typeInto(line("txtCustErrNum"), QStringLiteral("32767"));
+    m_boxes.shown.clear();
+    trigger("mnuSaveCopyExit");
+    expectStoppedAt(line("txtCustErrStmt"));
+}
+
+TEST_F(SaveHandlerTest, NewPairAddsOneRowAndSavingAgainUpdatesIt) {
+    makeStore();
+    insertRow(m_store, sampleRecord(QStringLiteral("Payroll"), 32767));
+    open();
+    fillAll();
+    trigger("mnuSaveCopyExit");
+    settle();
+    EXPECT_TRUE(m_boxes.shown.empty());
+    EXPECT_TRUE(window() == nullptr);
+    EXPECT_EQ(countRows(m_store, QStringLiteral("Billing"), 32767), 1);
+
+    open();
+    fillAll();
+    line("txtCustFunctionName")->setText(QStringLiteral("Renamed"));
+    clickOption(17);
+    trigger("mnuSaveCopyExit");
+    settle();
+    EXPECT_EQ(countRows(m_store, QStringLiteral("billing"), 32767), 1);
+    EXPECT_EQ(countAllRows(m_store), 2);
+    dao::Database db = dao::Database::open(m_store);
+    const dao::Recordset rs = db.OpenRecordset(
+        dao::Query::readOnly(QStringLiteral("SELECT * FROM [Custom Error Numbers] WHERE [Project] = 'Billing'")));
+    EXPECT_EQ(rs.Field(QStringLiteral("CustFunctionName")).toText(), QStringLiteral("Renamed"));
+    EXPECT_EQ(rs.Field(QStringLiteral("CustErrEF")).toInteger(), 2);
+    EXPECT_TRUE(clipboardText().endsWith(QStringLiteral("\rExit Sub")));
+}
+
+struct BadNumber {
+    const char* name;
+    const char* number;
+    const char* failure;
+};
+
+class SaveFailures : public SaveHandlerTest, public ::testing::WithParamInterface<BadNumber> {};
+
+TEST_P(SaveFailures, FailureKeepsWindowContentsAndClipboardAndWritesNothing) {
+    makeStore();
+    open();
+    fillAll();
+    line("txtCustErrNum")->setText(QString::fromUtf8(GetParam().number));
+    line("txtCustErrStmt")->setFocus();
+    setClipboardText(QStringLiteral("before"));
+    trigger("mnuSaveCopyExit");
+    settle();
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_TRUE(m_boxes.shown[0].text.startsWith(QStringLiteral("Refer to Error number 32759 ")));
+    EXPECT_TRUE(m_boxes.shown[0].text.contains(QString::fromUtf8(GetParam().failure)))
+        << m_boxes.shown[0].text.toStdString();
+    EXPECT_EQ(m_boxes.shown[0].buttons, 0);
+    EXPECT_EQ(m_boxes.shown[0].title, QStringLiteral("VB32Trapwise"));
+    EXPECT_EQ(countAllRows(m_store), 0);
+    EXPECT_EQ(clipboardText(), QStringLiteral("before"));
+    ASSERT_FALSE(window() == nullptr) << "the window stays open after a failed save";
+    EXPECT_EQ(boxText("txtCustErrNum"), QString::fromUtf8(GetParam().number));
+    EXPECT_EQ(boxText("txtCustFunctionName"), QStringLiteral("CalcTotal"));
+    EXPECT_EQ(focused(), line("txtCustErrStmt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveFailures,
+                         ::testing::Values(BadNumber{"Letters", "12ab", "Type mismatch"},
+                                           BadNumber{"Empty", "", "Type mismatch"},
+                                           BadNumber{"OutOfRange", "40000", "CustErrNum"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SaveHandlerTest, MissingStoreFailsBeforeAnyFieldIsTested) {
+    open(); // no store, and every box empty
+    m_boxes.shown.clear();
+    trigger("mnuSaveCopyExit");
+    settle();
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_TRUE(m_boxes.shown[0].text.startsWith(QStringLiteral("Refer to Error number 32759 ")));
+    EXPECT_TRUE(m_boxes.shown[0].text.contains(QStringLiteral("Tallowin.mdb")));
+    EXPECT_FALSE(window() == nullptr);
+    EXPECT_FALSE(QFile::exists(m_store));
+}
+
+} // namespace
+} // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+class ConcurrentSaveTest : public TempDirTest {};
+
+TEST_F(ConcurrentSaveTest, TwoProcessesSavingOnePairLeaveOneRow) {
+    const QString store = makeStore();
+    for (int round = 0; round < 5; ++round) {
+        std::vector<std::unique_ptr<QProcess>> savers;
+        for (const char* fn : {"First", "Second"}) {
+            auto p = std::make_unique<QProcess>();
+            p->start(QStringLiteral(TRAPWISE_SAVE_PAIR_EXE),
+                     {store, QStringLiteral("Billing%1").arg(round), QString::fromLatin1(fn)});
+            ASSERT_TRUE(p->waitForStarted());
+            ASSERT_TRUE(p->waitForReadyRead(10000));
+            ASSERT_EQ(p->readLine().trimmed(), QByteArray("ready"));
+            savers.push_back(std::move(p));
+        }
+        for (auto& p : savers) {
+            p->write("go\n");
+        }
+        for (auto& p : savers) {
+            ASSERT_TRUE(p->waitForFinished(20000));
+            EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        }
+        EXPECT_EQ(countRows(store, QStringLiteral("Billing%1").arg(round), 32767), 1);
+    }
+}
+
+} // namespace
+} // namespace tw::test
