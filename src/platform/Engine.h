@@ -98,7 +98,9 @@ private:
 };
 
 /// A connection to the store. While open it holds a shared lock on the store's lock file, so
-/// that repair and compact can tell that the store is in use. Closes when destroyed.
+/// that repair and compact can tell that the store is in use. Closes when destroyed; recordsets
+/// opened on it keep the connection until they go too, as their parent database stays alive in
+/// DAO. Close() ends it at once: its recordsets still read the rows they hold but write no more.
 class Database {
 public:
     Database();
@@ -133,17 +135,37 @@ private:
     std::shared_ptr<Connection> m_conn;
 };
 
+/// A write transaction on one database that rolls back when destroyed unless commit() ran.
+/// Its destructor never throws.
+class Transaction {
+public:
+    /// Begins the transaction (BEGIN IMMEDIATE); fails when one is already open.
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+
+private:
+    Database& m_db;
+    bool m_done = false;
+};
+
 /// A session of the engine: opens databases and runs transactions over those it opened.
 class Workspace {
 public:
     Database OpenDatabase(const QString& path);
-    /// Starts a write transaction on every database this workspace has open.
+    /// Starts a write transaction on every database this workspace has open. Fails when one is
+    /// running already; a database that cannot begin rolls back those that did.
     void BeginTrans();
+    /// Commits or rolls back what BeginTrans began; fails when BeginTrans was not called.
     void CommitTrans();
     void Rollback();
 
 private:
     std::vector<std::weak_ptr<Connection>> m_opened;
+    bool m_inTransaction = false;
 };
 
 /// The engine: its three login settings and its first workspace. SQLite has no accounts, so the

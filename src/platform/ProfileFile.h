@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tw {
 
@@ -16,9 +17,17 @@ int GetPrivateProfileString(const QString& section, const QString& key, const QS
                             int size, const QString& fileName);
 
 /// Writes a key of a profile file, creating the file, the section and the key as needed; every
-/// other line stays byte for byte. The file is replaced atomically. Returns false (and changes
-/// nothing) when the file cannot be written or a name or the value holds a line break.
+/// other line stays byte for byte. The file is replaced atomically; a file that exists but cannot
+/// be read is never replaced. Returns false (and changes nothing) when the file cannot be read or
+/// written, a name or the value holds a line break, or a name would not read back as itself.
 bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
                                const QString& fileName);
+
+/// The keys of a section, in file order, each once (first spelling kept). Empty when the file or
+/// the section is missing.
+QStringList profileSectionKeys(const QString& section, const QString& fileName);
+
+/// The path a profile file name stands for: a name without '/' lies in windowsDirectory().
+QString profileFilePath(const QString& fileName);
 
 } // namespace tw

@@ -120,6 +120,11 @@ bool DataSourceModel::setData(const QModelIndex& index, const QVariant& value, i
     try {
         if (adding) {
             rs->AddNew();
+            if (m_newRowDefaults) {
+                for (const auto& [field, v] : m_newRowDefaults()) {
+                    rs->SetField(field, v);
+                }
+            }
         } else {
             rs->setAbsolutePosition(index.row());
             rs->Edit();

@@ -5,6 +5,8 @@
 #include <QAbstractTableModel>
 #include <QString>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace tw {
@@ -40,6 +42,12 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
 
+    /// Fields that a row added on the new-row line takes besides what the user typed (for the
+    /// record list: the project it lists, so the new row stays in that list).
+    void setNewRowDefaults(std::function<std::vector<std::pair<QString, Variant>>()> defaults) {
+        m_newRowDefaults = std::move(defaults);
+    }
+
     const std::vector<GridColumn>& columns() const { return m_columns; }
     const GridPermissions& permissions() const { return m_permissions; }
     /// The rows held by the data source (without the new-row line).
@@ -57,6 +65,7 @@ private:
     DataSource& m_source;
     std::vector<GridColumn> m_columns;
     GridPermissions m_permissions;
+    std::function<std::vector<std::pair<QString, Variant>>()> m_newRowDefaults;
 };
 
 } // namespace tw

@@ -148,6 +148,14 @@ void FrmMainBehaviour::refillProjectList() {
 }
 
 void FrmMainBehaviour::connectGrids() {
+    m_recordModel->setNewRowDefaults([this] {
+        std::vector<std::pair<QString, Variant>> defaults;
+        const auto& source = m_data1->RecordSource();
+        if (source && !source->params.empty()) {
+            defaults.emplace_back(QStringLiteral("Project"), source->params.front());
+        }
+        return defaults;
+    });
     m_grid1->setModel(m_recordModel);
     m_grid2->setModel(m_catalogueModel);
     applyColumns(m_grid1, *m_recordModel);

@@ -1,0 +1,35 @@
+#include "addin/Main.h"
+
+#include "platform/Failure.h"
+#include "platform/ProfileFile.h"
+
+namespace tw {
+
+namespace {
+constexpr int kMainErrorNumber = 32760;
+const QString kNotFound = QStringLiteral("NotFound");
+} // namespace
+
+void Main(MessageBoxes& boxes) {
+    QString buffer(255, QChar(0));
+    trapStep(boxes, kMainErrorNumber, [&] {
+        GetPrivateProfileString(kAddInsSection, kProgId, kNotFound, buffer, static_cast<int>(buffer.size()) + 1,
+                                kVbIniFile);
+    });
+    QString value;
+    trapStep(boxes, kMainErrorNumber, [&] {
+        const qsizetype end = buffer.indexOf(QChar(0));
+        value = end < 0 ? buffer : buffer.left(end);
+    });
+    if (value == kNotFound) {
+        trapStep(boxes, kMainErrorNumber, [&] {
+            // The routine's result is not part of the procedure, but a registration that did not
+            // happen must not pass for one.
+            if (!WritePrivateProfileString(kAddInsSection, kProgId, QStringLiteral("0"), kVbIniFile)) {
+                throw Failure(QStringLiteral("Could not write the add-in entry to ") + profileFilePath(kVbIniFile));
+            }
+        });
+    }
+}
+
+} // namespace tw

@@ -1,0 +1,1276 @@
+#include "platform/Engine.h"
+
+#include "platform/Failure.h"
+#include "platform/FileLock.h"
+#include "platform/SqliteHandles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tw::dao {
+
+namespace {
+
+using detail::DbHandle;
+using detail::FileLock;
+using detail::StatementHandle;
+
+constexpr int kBusyTimeoutMs = 5000;
+constexpr std::size_t kCachedStatements = 16;
+
+QString quoted(const QString& path) {
+    return QLatin1Char('\'') + path + QLatin1Char('\'');
+}
+
+/// Names the code puts between brackets come from its own constants; refuse any that could
+/// close the bracket early rather than quote it wrongly.
+QString bracketed(const QString& name) {
+    if (name.isEmpty() || name.contains(QLatin1Char(']'))) {
+        throw EngineError(QStringLiteral("The name %1 cannot be used for a table or field.").arg(quoted(name)));
+    }
+    return QLatin1Char('[') + name + QLatin1Char(']');
+}
+
+QString sentence(QString text) {
+    text = text.trimmed();
+    if (!text.endsWith(QLatin1Char('.'))) {
+        text += QLatin1Char('.');
+    }
+    return text;
+}
+
+struct FieldRange {
+    const char* field;
+    qint64 low;
+    qint64 high;
+};
+
+// The widths the schema's CHECK constraints enforce, for messages that name them.
+constexpr FieldRange kRanges[] = {
+    {"CustErrNum", -32768, 32767},
+    {"CustErrMB2", -2147483648LL, 2147483647},
+    {"MB21", -2147483648LL, 2147483647},
+    {"MB22", -2147483648LL, 2147483647},
+    {"MB23", -2147483648LL, 2147483647},
+    {"MB24", -2147483648LL, 2147483647},
+    {"CustErrEDS", -2147483648LL, 2147483647},
+    {"CustErrEF", -2147483648LL, 2147483647},
+    {"VBErrorCode", -2147483648LL, 2147483647},
+};
+
+/// Values being written, by field, so that a refusal can say which value was wrong.
+struct WrittenValues {
+    const QStringList* names = nullptr;
+    const std::vector<Variant>* values = nullptr;
+
+    std::optional<Variant> find(const QString& field) const {
+        if (names == nullptr || values == nullptr) {
+            return std::nullopt;
+        }
+        for (qsizetype i = 0; i < names->size() && i < static_cast<qsizetype>(values->size()); ++i) {
+            if (names->at(i).compare(field, Qt::CaseInsensitive) == 0) {
+                return (*values)[static_cast<std::size_t>(i)];
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+QString shownValue(const Variant& v) {
+    if (v.isText()) {
+        return quoted(v.toText());
+    }
+    if (v.isInteger()) {
+        return v.toText();
+    }
+    return QStringLiteral("(null)");
+}
+
+QString rangeMessage(const QString& field, const WrittenValues& written) {
+    for (const FieldRange& r : kRanges) {
+        if (field.compare(QLatin1String(r.field), Qt::CaseInsensitive) == 0) {
+            const QString rule = QStringLiteral("it must be a whole number from %1 to %2.").arg(r.low).arg(r.high);
+            if (const auto v = written.find(field)) {
+                return QStringLiteral("The value %1 for field '%2' is out of range: %3")
+                    .arg(shownValue(*v), QLatin1String(r.field), rule);
+            }
+            return QStringLiteral("A value for field '%1' is out of range: %2").arg(QLatin1String(r.field), rule);
+        }
+    }
+    return QStringLiteral("A value for field '%1' is outside the range the store allows.").arg(field);
+}
+
+/// Turns an SQLite failure into a sentence the user can act on.
+QString describe(int rc, const QString& engineText, const QString& path, const WrittenValues& written) {
+    static const QRegularExpression checkRe(QStringLiteral("^CHECK constraint failed: (.+) range$"));
+    static const QRegularExpression datatypeRe(QStringLiteral("^cannot store (\\w+) value in (\\w+) column (.+)$"));
+    static const QRegularExpression noTableRe(QStringLiteral("^no such table: (?:main\\.)?(.+)$"));
+    static const QRegularExpression noColumnRe(QStringLiteral("^no such column: (.+)$"));
+
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("The store %1 is in use by another program; try again in a moment.").arg(quoted(path));
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("The file %1 is damaged or is not a Trapwise store.").arg(quoted(path));
+    case SQLITE_READONLY:
+        return QStringLiteral("The store %1 cannot be changed: the file or its folder is read-only.").arg(quoted(path));
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("The store %1 could not be opened; check that it exists and that you may read and "
+                              "write it and its folder.")
+            .arg(quoted(path));
+    case SQLITE_FULL:
+        return QStringLiteral("The disk holding the store %1 is full; free some space and try again.")
+            .arg(quoted(path));
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("You are not allowed to use the store %1.").arg(quoted(path));
+    case SQLITE_IOERR:
+        return QStringLiteral("Reading or writing the store %1 failed (%2); check the disk and try again.")
+            .arg(quoted(path), engineText);
+    case SQLITE_CONSTRAINT: {
+        if (rc == SQLITE_CONSTRAINT_CHECK) {
+            const auto m = checkRe.match(engineText);
+            if (m.hasMatch()) {
+                return rangeMessage(m.captured(1), written);
+            }
+        }
+        if (rc == SQLITE_CONSTRAINT_DATATYPE) {
+            const auto m = datatypeRe.match(engineText);
+            if (m.hasMatch()) {
+                const QString column = m.captured(3);
+                const QString field = column.mid(column.lastIndexOf(QLatin1Char('.')) + 1);
+                const QString needs = m.captured(2).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0
+                                          ? QStringLiteral("a whole number")
+                                          : QStringLiteral("a text");
+                if (const auto v = written.find(field)) {
+                    return QStringLiteral("The field '%1' needs %2; %3 is not one.").arg(field, needs, shownValue(*v));
+                }
+                return QStringLiteral("The field '%1' needs %2.").arg(field, needs);
+            }
+        }
+        return QStringLiteral("The row breaks a rule of the store: %1").arg(sentence(engineText));
+    }
+    default:
+        break;
+    }
+    if (const auto m = noTableRe.match(engineText); m.hasMatch()) {
+        return QStringLiteral("The store %1 has no table '%2'.").arg(quoted(path), m.captured(1));
+    }
+    if (const auto m = noColumnRe.match(engineText); m.hasMatch()) {
+        return QStringLiteral("Item not found in this collection: there is no field named '%1'.").arg(m.captured(1));
+    }
+    return QStringLiteral("The database engine reported: %1").arg(sentence(engineText));
+}
+
+Variant columnValue(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return Variant::null();
+    case SQLITE_INTEGER:
+        return Variant(static_cast<std::int64_t>(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_column_double(statement, column);
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18) {
+            return Variant(static_cast<std::int64_t>(d));
+        }
+        return Variant(QString::number(d, 'g', QLocale::FloatingPointShortest));
+    }
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        return Variant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
+    }
+    }
+}
+
+[[noreturn]] void fileMissing(const QString& path) {
+    throw EngineError(QStringLiteral("Could not find file %1.").arg(quoted(path)));
+}
+
+void requireFile(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists()) {
+        fileMissing(path);
+    }
+    if (info.isDir()) {
+        throw EngineError(QStringLiteral("%1 is a folder, not a Trapwise store.").arg(quoted(path)));
+    }
+}
+
+[[noreturn]] void lockUnavailable(const QString& storePath, const FileLock& lock) {
+    throw EngineError(QStringLiteral("The lock file %1 beside the store could not be opened: %2.")
+                          .arg(quoted(lockFilePath(storePath)), lock.errorText()));
+}
+
+FileLock exclusiveLock(const QString& storePath) {
+    FileLock lock;
+    switch (lock.tryLock(lockFilePath(storePath), FileLock::Mode::Exclusive)) {
+    case FileLock::Outcome::Locked:
+        return lock;
+    case FileLock::Outcome::HeldElsewhere:
+        throw EngineError(
+            QStringLiteral("The store %1 is open in another window or program; close it there and try again.")
+                .arg(quoted(storePath)));
+    case FileLock::Outcome::CannotOpen:
+        break;
+    }
+    lockUnavailable(storePath, lock);
+}
+
+FileLock sharedLock(const QString& storePath) {
+    FileLock lock;
+    switch (lock.lock(lockFilePath(storePath), FileLock::Mode::Shared, kBusyTimeoutMs)) {
+    case FileLock::Outcome::Locked:
+        return lock;
+    case FileLock::Outcome::HeldElsewhere:
+        throw EngineError(QStringLiteral("The store %1 is being repaired or compacted by another window or program; "
+                                         "try again when that has finished.")
+                              .arg(quoted(storePath)));
+    case FileLock::Outcome::CannotOpen:
+        break;
+    }
+    lockUnavailable(storePath, lock);
+}
+
+bool syncPath(const QString& path, bool directory) {
+    const int fd = ::open(QFile::encodeName(path).constData(), (directory ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Connection: one SQLite handle, its lock and its prepared statements.
+
+class Statement;
+
+class Connection {
+public:
+    Connection(QString path, DbHandle db, FileLock lock)
+        : m_path(std::move(path)), m_file(QFileInfo(m_path).canonicalFilePath()), m_lock(std::move(lock)),
+          m_db(std::move(db)) {}
+    ~Connection() { close(); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const QString& path() const { return m_path; }
+    /// The file itself, whatever path reached it.
+    const QString& file() const { return m_file; }
+    bool isOpen() const { return m_db != nullptr; }
+
+    sqlite3* handle() const {
+        if (!m_db) {
+            throw EngineError(QStringLiteral("The connection to the store %1 has been closed.").arg(quoted(m_path)));
+        }
+        return m_db.get();
+    }
+
+    void close() noexcept {
+        m_cache.clear(); // statements first: SQLite closes only a handle with none left
+        m_db.reset();
+        m_lock.release();
+    }
+
+    [[noreturn]] void fail(int rc, const WrittenValues& written = {}) const {
+        const QString engineText =
+            m_db ? QString::fromUtf8(sqlite3_errmsg(m_db.get())) : QString::fromUtf8(sqlite3_errstr(rc));
+        throw EngineError(describe(rc, engineText, m_path, written));
+    }
+
+    void check(int rc, const WrittenValues& written = {}) const {
+        if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            fail(rc, written);
+        }
+    }
+
+    Statement prepare(const QString& sql);
+    void giveBack(QByteArray sql, StatementHandle statement) noexcept;
+
+    /// Runs a fixed statement of the layer's own.
+    void run(const char* sql);
+
+    bool inTransaction() const { return m_db && sqlite3_get_autocommit(m_db.get()) == 0; }
+
+private:
+    QString m_path;
+    QString m_file;
+    FileLock m_lock;
+    DbHandle m_db;
+    std::vector<std::pair<QByteArray, StatementHandle>> m_cache;
+};
+
+/// A prepared statement lent by its connection; reset and handed back when it goes, so no
+/// statement keeps a read lock between calls.
+class Statement {
+public:
+    Statement(Connection& conn, QByteArray sql, StatementHandle handle)
+        : m_conn(conn), m_sql(std::move(sql)), m_handle(std::move(handle)) {}
+    ~Statement() {
+        sqlite3_reset(m_handle.get());
+        sqlite3_clear_bindings(m_handle.get());
+        m_conn.giveBack(std::move(m_sql), std::move(m_handle));
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    Statement(Statement&&) = delete;
+
+    sqlite3_stmt* get() const { return m_handle.get(); }
+
+    void bind(const std::vector<Variant>& params) {
+        const int expected = sqlite3_bind_parameter_count(get());
+        if (expected != static_cast<int>(params.size())) {
+            throw EngineError(QStringLiteral("The query needs %1 values but was given %2.")
+                                  .arg(expected)
+                                  .arg(static_cast<qulonglong>(params.size())));
+        }
+        for (int i = 0; i < expected; ++i) {
+            const Variant& v = params[static_cast<std::size_t>(i)];
+            int rc = SQLITE_OK;
+            switch (v.kind()) {
+            case Variant::Kind::Empty:
+            case Variant::Kind::Null:
+                rc = sqlite3_bind_null(get(), i + 1);
+                break;
+            case Variant::Kind::Integer:
+                rc = sqlite3_bind_int64(get(), i + 1, static_cast<sqlite3_int64>(v.toInteger()));
+                break;
+            case Variant::Kind::Text: {
+                const QByteArray utf8 = v.toText().toUtf8();
+                rc = sqlite3_bind_text64(get(), i + 1, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
+                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+                break;
+            }
+            }
+            m_conn.check(rc);
+        }
+    }
+
+    /// True while a row is ready, false when done; fails with the translated message.
+    bool step(const WrittenValues& written = {}) {
+        const int rc = sqlite3_step(get());
+        if (rc == SQLITE_ROW) {
+            return true;
+        }
+        if (rc == SQLITE_DONE) {
+            return false;
+        }
+        m_conn.fail(rc, written);
+    }
+
+private:
+    Connection& m_conn;
+    QByteArray m_sql;
+    StatementHandle m_handle;
+};
+
+Statement Connection::prepare(const QString& sql) {
+    sqlite3* db = handle();
+    QByteArray text = sql.toUtf8();
+    const auto cached = std::find_if(m_cache.begin(), m_cache.end(), [&](const auto& e) { return e.first == text; });
+    if (cached != m_cache.end()) {
+        StatementHandle statement = std::move(cached->second);
+        m_cache.erase(cached);
+        return Statement(*this, std::move(text), std::move(statement));
+    }
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v3(db, text.constData(), static_cast<int>(text.size()) + 1,
+                                      SQLITE_PREPARE_PERSISTENT, &raw, &tail);
+    StatementHandle statement(raw);
+    check(rc);
+    if (!statement) {
+        throw EngineError(QStringLiteral("The query is empty."));
+    }
+    if (tail != nullptr && *tail != '\0') {
+        // What follows may be blanks or a comment, which prepare to no statement at all.
+        sqlite3_stmt* rest = nullptr;
+        const int restRc = sqlite3_prepare_v2(db, tail, -1, &rest, nullptr);
+        const StatementHandle restHandle(rest);
+        if (restRc != SQLITE_OK || restHandle) {
+            throw EngineError(QStringLiteral("Only one statement can be run at a time."));
+        }
+    }
+    return Statement(*this, std::move(text), std::move(statement));
+}
+
+void Connection::giveBack(QByteArray sql, StatementHandle statement) noexcept {
+    if (!m_db) {
+        return; // closed meanwhile: the handle finalizes itself
+    }
+    try {
+        m_cache.emplace_back(std::move(sql), std::move(statement));
+        if (m_cache.size() > kCachedStatements) {
+            m_cache.erase(m_cache.begin());
+        }
+    } catch (...) {
+        // out of memory: the statement is simply not kept
+    }
+}
+
+void Connection::run(const char* sql) {
+    Statement statement = prepare(QString::fromUtf8(sql));
+    while (statement.step()) {
+    }
+}
+
+namespace {
+
+/// Opens SQLite on a file that exists, while lock is held.
+std::shared_ptr<Connection> connect(const QString& path, FileLock lock) {
+    const QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
+    DbHandle db(raw);
+    if (rc != SQLITE_OK) {
+        const QString engineText =
+            db ? QString::fromUtf8(sqlite3_errmsg(db.get())) : QString::fromUtf8(sqlite3_errstr(rc));
+        throw EngineError(describe(rc, engineText, path, {}));
+    }
+    sqlite3_extended_result_codes(db.get(), 1);
+    // Double-quoted words must never turn into strings; a store's schema runs no side effects.
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+
+    auto conn = std::make_shared<Connection>(path, std::move(db), std::move(lock));
+    // Read now, so that a file that is no database fails at open and not at the first query.
+    conn->run("PRAGMA schema_version");
+    // The store may lie on a network share, where WAL's shared memory does not work.
+    {
+        Statement mode = conn->prepare(QStringLiteral("PRAGMA journal_mode"));
+        const bool wal =
+            mode.step() && columnValue(mode.get(), 0).toText().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+        if (wal) {
+            conn->run("PRAGMA journal_mode=DELETE");
+        }
+    }
+    return conn;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Query
+
+Query Query::wholeTable(const QString& tableName) {
+    return Query{QStringLiteral("SELECT rowid, * FROM ") + bracketed(tableName), {}, tableName};
+}
+
+Query Query::tableRows(const QString& tableName, const QString& clause, std::vector<Variant> params) {
+    return Query{QStringLiteral("SELECT rowid, * FROM ") + bracketed(tableName) + QLatin1Char(' ') + clause,
+                 std::move(params), tableName};
+}
+
+Query Query::readOnly(const QString& sql, std::vector<Variant> params) {
+    return Query{sql, std::move(params), QString()};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recordset
+
+struct Row {
+    std::int64_t rowid = 0;
+    std::vector<Variant> values;
+};
+
+struct RowSet {
+    QStringList names;
+    std::vector<std::shared_ptr<Row>> rows;
+};
+
+namespace {
+
+const QString kNoCurrentRecord = QStringLiteral("No current record.");
+const QString kRecordDeleted = QStringLiteral("Record is deleted.");
+
+/// Reads every row of a statement; with rowids, the first column is the rowid.
+void readRows(Statement& statement, bool withRowid, RowSet& into) {
+    const int columns = sqlite3_column_count(statement.get());
+    const int first = withRowid ? 1 : 0;
+    if (into.names.isEmpty()) {
+        if (withRowid && (columns < 1 || QString::fromUtf8(sqlite3_column_name(statement.get(), 0))
+                                                 .compare(QLatin1String("rowid"), Qt::CaseInsensitive) != 0)) {
+            throw EngineError(QStringLiteral("An updatable query must select the rowid first."));
+        }
+        for (int c = first; c < columns; ++c) {
+            into.names << QString::fromUtf8(sqlite3_column_name(statement.get(), c));
+        }
+    }
+    while (statement.step()) {
+        auto row = std::make_shared<Row>();
+        if (withRowid) {
+            row->rowid = sqlite3_column_int64(statement.get(), 0);
+        }
+        row->values.reserve(static_cast<std::size_t>(columns - first));
+        for (int c = first; c < columns; ++c) {
+            row->values.push_back(columnValue(statement.get(), c));
+        }
+        into.rows.push_back(std::move(row));
+    }
+}
+
+/// A savepoint that undoes its work unless released; safe inside and outside a transaction.
+class Savepoint {
+public:
+    explicit Savepoint(Connection& conn) : m_conn(conn) { m_conn.run("SAVEPOINT tw_write"); }
+    ~Savepoint() {
+        if (!m_released && m_conn.isOpen()) {
+            sqlite3_exec(m_conn.handle(), "ROLLBACK TO tw_write; RELEASE tw_write", nullptr, nullptr, nullptr);
+        }
+    }
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+    void release() {
+        m_conn.run("RELEASE tw_write");
+        m_released = true;
+    }
+
+private:
+    Connection& m_conn;
+    bool m_released = false;
+};
+
+} // namespace
+
+struct Recordset::Impl {
+    enum class Where { OnRow, AfterLast, OnDeleted };
+    enum class EditMode { None, Adding, Editing };
+
+    std::shared_ptr<Connection> conn;
+    std::shared_ptr<RowSet> set;
+    QString table;
+
+    Where where = Where::AfterLast;
+    int index = 0; // the row, or for OnDeleted the row that followed the deleted one
+    std::shared_ptr<Row> current;
+    bool noMatch = false;
+
+    EditMode editMode = EditMode::None;
+    std::vector<Variant> buffer;
+    std::vector<bool> touched;
+    std::shared_ptr<Row> editTarget;
+
+    int size() const { return static_cast<int>(set->rows.size()); }
+
+    void goTo(int row) {
+        where = Where::OnRow;
+        index = row;
+        current = set->rows[static_cast<std::size_t>(row)];
+    }
+    void goFirst() {
+        if (set->rows.empty()) {
+            where = Where::AfterLast;
+            current.reset();
+        } else {
+            goTo(0);
+        }
+    }
+    void goAfterLast() {
+        where = Where::AfterLast;
+        current.reset();
+    }
+
+    /// Where the current row now lies (another cursor may have deleted rows), or -1.
+    int locate() const {
+        if (where != Where::OnRow || !current) {
+            return -1;
+        }
+        if (index < size() && set->rows[static_cast<std::size_t>(index)] == current) {
+            return index;
+        }
+        const auto it = std::find(set->rows.begin(), set->rows.end(), current);
+        return it == set->rows.end() ? -1 : static_cast<int>(it - set->rows.begin());
+    }
+
+    /// The current row; fails when there is none.
+    const std::shared_ptr<Row>& currentRow() {
+        const int at = locate();
+        if (at < 0) {
+            throw EngineError(where == Where::AfterLast ? kNoCurrentRecord : kRecordDeleted);
+        }
+        index = at;
+        return current;
+    }
+
+    int column(const QString& name) const {
+        for (qsizetype i = 0; i < set->names.size(); ++i) {
+            if (set->names[i].compare(name, Qt::CaseInsensitive) == 0) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+    int requireColumn(const QString& name) const {
+        const int c = column(name);
+        if (c < 0) {
+            throw EngineError(
+                QStringLiteral("Item not found in this collection: there is no field named '%1'.").arg(name));
+        }
+        return c;
+    }
+
+    void requireUpdatable() const {
+        if (table.isEmpty()) {
+            throw EngineError(QStringLiteral("The rows of this query cannot be changed: it is not one table."));
+        }
+        conn->handle(); // fails when the connection is closed
+    }
+
+    void cancelEdit() {
+        editMode = EditMode::None;
+        buffer.clear();
+        touched.clear();
+        editTarget.reset();
+    }
+
+    /// Reads one stored row back, so the cache holds what the table holds.
+    std::shared_ptr<Row> reread(std::int64_t rowid) {
+        RowSet fresh;
+        Statement statement = conn->prepare(QStringLiteral("SELECT rowid, * FROM ") + bracketed(table) +
+                                            QStringLiteral(" WHERE rowid = ?1"));
+        statement.bind({Variant(rowid)});
+        readRows(statement, true, fresh);
+        if (fresh.rows.empty()) {
+            throw EngineError(QStringLiteral("The row was deleted by another program meanwhile."));
+        }
+        if (fresh.names.size() != set->names.size()) {
+            throw EngineError(QStringLiteral("The table '%1' was changed by another program meanwhile.").arg(table));
+        }
+        return fresh.rows.front();
+    }
+};
+
+Recordset::Recordset() = default;
+Recordset::~Recordset() = default;
+Recordset::Recordset(Recordset&&) noexcept = default;
+Recordset& Recordset::operator=(Recordset&&) noexcept = default;
+Recordset::Recordset(std::unique_ptr<Impl> impl) : m(std::move(impl)) {}
+
+namespace {
+[[noreturn]] void recordsetClosed() {
+    throw EngineError(QStringLiteral("The recordset has been closed."));
+}
+} // namespace
+
+#define TW_REQUIRE_OPEN()                                                                                              \
+    if (!m) {                                                                                                          \
+        recordsetClosed();                                                                                             \
+    }
+
+bool Recordset::AtBOF() const {
+    TW_REQUIRE_OPEN();
+    return m->set->rows.empty() && m->where != Impl::Where::OnDeleted;
+}
+
+bool Recordset::AtEOF() const {
+    TW_REQUIRE_OPEN();
+    return m->where == Impl::Where::AfterLast || (m->set->rows.empty() && m->where != Impl::Where::OnDeleted);
+}
+
+long Recordset::RecordCount() const {
+    TW_REQUIRE_OPEN();
+    return static_cast<long>(m->set->rows.size());
+}
+
+Variant Recordset::Field(const QString& name) const {
+    TW_REQUIRE_OPEN();
+    const int c = m->requireColumn(name);
+    if (m->editMode != Impl::EditMode::None) {
+        return m->buffer[static_cast<std::size_t>(c)];
+    }
+    return m->currentRow()->values[static_cast<std::size_t>(c)];
+}
+
+void Recordset::SetField(const QString& name, const Variant& value) {
+    TW_REQUIRE_OPEN();
+    const int c = m->requireColumn(name);
+    if (m->editMode == Impl::EditMode::None) {
+        throw EngineError(QStringLiteral("A field can be set only after AddNew or Edit."));
+    }
+    m->buffer[static_cast<std::size_t>(c)] = value;
+    m->touched[static_cast<std::size_t>(c)] = true;
+}
+
+void Recordset::AddNew() {
+    TW_REQUIRE_OPEN();
+    m->requireUpdatable();
+    m->cancelEdit();
+    const auto n = static_cast<std::size_t>(m->set->names.size());
+    m->buffer.assign(n, Variant::null());
+    m->touched.assign(n, false);
+    m->editMode = Impl::EditMode::Adding;
+}
+
+void Recordset::Edit() {
+    TW_REQUIRE_OPEN();
+    m->requireUpdatable();
+    const std::shared_ptr<Row> row = m->currentRow();
+    m->cancelEdit();
+    m->buffer = row->values;
+    m->touched.assign(m->buffer.size(), false);
+    m->editTarget = row;
+    m->editMode = Impl::EditMode::Editing;
+}
+
+void Recordset::Update() {
+    TW_REQUIRE_OPEN();
+    if (m->editMode == Impl::EditMode::None) {
+        throw EngineError(QStringLiteral("There is no row being added or changed: use AddNew or Edit first."));
+    }
+    m->requireUpdatable();
+    Connection& conn = *m->conn;
+
+    QStringList names;
+    std::vector<Variant> values;
+    for (std::size_t i = 0; i < m->touched.size(); ++i) {
+        if (m->touched[i]) {
+            names << m->set->names[static_cast<qsizetype>(i)];
+            values.push_back(m->buffer[i]);
+        }
+    }
+    const WrittenValues written{&names, &values};
+
+    Savepoint savepoint(conn);
+    std::int64_t rowid = 0;
+    if (m->editMode == Impl::EditMode::Adding) {
+        QString sql = QStringLiteral("INSERT INTO ") + bracketed(m->table);
+        if (names.isEmpty()) {
+            sql += QStringLiteral(" DEFAULT VALUES");
+        } else {
+            QStringList fields;
+            QStringList marks;
+            for (qsizetype i = 0; i < names.size(); ++i) {
+                fields << bracketed(names[i]);
+                marks << QStringLiteral("?%1").arg(i + 1);
+            }
+            sql += QStringLiteral(" (%1) VALUES (%2)")
+                       .arg(fields.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        }
+        Statement statement = conn.prepare(sql);
+        statement.bind(values);
+        statement.step(written);
+        rowid = sqlite3_last_insert_rowid(conn.handle());
+    } else {
+        rowid = m->editTarget->rowid;
+        if (!names.isEmpty()) {
+            QStringList sets;
+            for (qsizetype i = 0; i < names.size(); ++i) {
+                sets << QStringLiteral("%1 = ?%2").arg(bracketed(names[i])).arg(i + 1);
+            }
+            Statement statement = conn.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                                                   .arg(bracketed(m->table), sets.join(QStringLiteral(", ")))
+                                                   .arg(names.size() + 1));
+            std::vector<Variant> params = values;
+            params.emplace_back(rowid);
+            statement.bind(params);
+            statement.step(written);
+            if (sqlite3_changes(conn.handle()) == 0) {
+                throw EngineError(QStringLiteral("The row was deleted by another program meanwhile."));
+            }
+        }
+    }
+    const std::shared_ptr<Row> stored = m->reread(rowid);
+    savepoint.release();
+
+    if (m->editMode == Impl::EditMode::Adding) {
+        m->set->rows.push_back(stored);
+    } else {
+        // In place, so that every cursor sharing the rows sees the change.
+        m->editTarget->values = std::move(stored->values);
+    }
+    m->cancelEdit();
+}
+
+void Recordset::CancelUpdate() {
+    TW_REQUIRE_OPEN();
+    m->cancelEdit();
+}
+
+void Recordset::Delete() {
+    TW_REQUIRE_OPEN();
+    m->requireUpdatable();
+    const std::shared_ptr<Row> row = m->currentRow();
+    m->cancelEdit();
+    {
+        Statement statement = m->conn->prepare(QStringLiteral("DELETE FROM ") + bracketed(m->table) +
+                                               QStringLiteral(" WHERE rowid = ?1"));
+        statement.bind({Variant(row->rowid)});
+        statement.step();
+    }
+    auto& rows = m->set->rows;
+    rows.erase(rows.begin() + m->index);
+    m->where = Impl::Where::OnDeleted;
+    m->current.reset();
+}
+
+void Recordset::MoveFirst() {
+    TW_REQUIRE_OPEN();
+    m->cancelEdit();
+    if (m->set->rows.empty()) {
+        throw EngineError(kNoCurrentRecord);
+    }
+    m->goTo(0);
+}
+
+void Recordset::MoveNext() {
+    TW_REQUIRE_OPEN();
+    m->cancelEdit();
+    int next = 0;
+    switch (m->where) {
+    case Impl::Where::AfterLast:
+        throw EngineError(kNoCurrentRecord);
+    case Impl::Where::OnDeleted:
+        next = m->index;
+        break;
+    case Impl::Where::OnRow: {
+        const int at = m->locate();
+        next = at < 0 ? m->index : at + 1; // gone under another cursor: its follower is at its place
+        break;
+    }
+    }
+    if (next < m->size()) {
+        m->goTo(next);
+    } else {
+        m->goAfterLast();
+    }
+}
+
+void Recordset::Close() {
+    m.reset();
+}
+
+Recordset Recordset::Clone() const {
+    TW_REQUIRE_OPEN();
+    auto impl = std::make_unique<Impl>();
+    impl->conn = m->conn;
+    impl->set = m->set;
+    impl->table = m->table;
+    impl->goFirst();
+    return Recordset(std::move(impl));
+}
+
+void Recordset::FindFirst(const QString& fieldName, const QString& prefix) {
+    TW_REQUIRE_OPEN();
+    const auto c = static_cast<std::size_t>(m->requireColumn(fieldName));
+    for (int i = 0; i < m->size(); ++i) {
+        const Variant& v = m->set->rows[static_cast<std::size_t>(i)]->values[c];
+        if (!v.isNull() && !v.isEmpty() && v.toText().startsWith(prefix, Qt::CaseInsensitive)) {
+            m->cancelEdit();
+            m->goTo(i);
+            m->noMatch = false;
+            return;
+        }
+    }
+    m->noMatch = true;
+}
+
+bool Recordset::NoMatch() const {
+    TW_REQUIRE_OPEN();
+    return m->noMatch;
+}
+
+bool Recordset::isOpen() const {
+    return m != nullptr;
+}
+
+bool Recordset::isUpdatable() const {
+    return m && !m->table.isEmpty() && m->conn->isOpen();
+}
+
+QStringList Recordset::fieldNames() const {
+    return m ? m->set->names : QStringList();
+}
+
+int Recordset::fieldIndex(const QString& name) const {
+    return m ? m->column(name) : -1;
+}
+
+int Recordset::rowCount() const {
+    return m ? m->size() : 0;
+}
+
+Variant Recordset::value(int row, int column) const {
+    TW_REQUIRE_OPEN();
+    if (row < 0 || row >= m->size() || column < 0 || column >= m->set->names.size()) {
+        throw EngineError(QStringLiteral("There is no cell at row %1, column %2.").arg(row).arg(column));
+    }
+    return m->set->rows[static_cast<std::size_t>(row)]->values[static_cast<std::size_t>(column)];
+}
+
+int Recordset::AbsolutePosition() const {
+    TW_REQUIRE_OPEN();
+    return m->locate();
+}
+
+void Recordset::setAbsolutePosition(int row) {
+    TW_REQUIRE_OPEN();
+    if (row < 0 || row >= m->size()) {
+        throw EngineError(QStringLiteral("There is no row at position %1.").arg(row));
+    }
+    m->cancelEdit();
+    m->goTo(row);
+}
+
+bool Recordset::isEditing() const {
+    return m && m->editMode == Impl::EditMode::Editing;
+}
+
+bool Recordset::isAdding() const {
+    return m && m->editMode == Impl::EditMode::Adding;
+}
+
+#undef TW_REQUIRE_OPEN
+
+// ---------------------------------------------------------------------------------------------
+// Database
+
+Database::Database() = default;
+Database::~Database() = default;
+Database::Database(Database&&) noexcept = default;
+Database& Database::operator=(Database&&) noexcept = default;
+Database::Database(std::shared_ptr<Connection> conn) : m_conn(std::move(conn)) {}
+
+namespace {
+Connection& live(const std::shared_ptr<Connection>& conn) {
+    if (!conn || !conn->isOpen()) {
+        throw EngineError(QStringLiteral("The database has been closed."));
+    }
+    return *conn;
+}
+} // namespace
+
+Database Database::open(const QString& path) {
+    requireFile(path);
+    FileLock lock = sharedLock(path);
+    return Database(connect(path, std::move(lock)));
+}
+
+Database Database::create(const QString& path) {
+    if (path.isEmpty()) {
+        throw EngineError(QStringLiteral("A new store needs a file name."));
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST) {
+            throw EngineError(
+                QStringLiteral("The file %1 already exists; a new store is never written over it.").arg(quoted(path)));
+        }
+        throw EngineError(QStringLiteral("The file %1 could not be created: %2.")
+                              .arg(quoted(path), QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    ::close(fd);
+    try {
+        FileLock lock = sharedLock(path);
+        return Database(connect(path, std::move(lock)));
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+}
+
+Recordset Database::OpenRecordset(const QString& tableName) {
+    return OpenRecordset(Query::wholeTable(tableName));
+}
+
+Recordset Database::OpenRecordset(const Query& query) {
+    Connection& conn = live(m_conn);
+    auto impl = std::make_unique<Recordset::Impl>();
+    impl->conn = m_conn;
+    impl->set = std::make_shared<RowSet>();
+    impl->table = query.table;
+    if (!query.table.isEmpty()) {
+        bracketed(query.table);
+    }
+    {
+        Statement statement = conn.prepare(query.sql);
+        statement.bind(query.params);
+        readRows(statement, !query.table.isEmpty(), *impl->set);
+    }
+    impl->goFirst();
+    return Recordset(std::move(impl));
+}
+
+void Database::Execute(const QString& sql, const std::vector<Variant>& params) {
+    Statement statement = live(m_conn).prepare(sql);
+    statement.bind(params);
+    if (statement.step()) {
+        throw EngineError(QStringLiteral("Execute runs only statements that return no rows."));
+    }
+}
+
+void Database::Close() {
+    if (m_conn) {
+        m_conn->close();
+        m_conn.reset();
+    }
+}
+
+bool Database::isOpen() const {
+    return m_conn && m_conn->isOpen();
+}
+
+QString Database::path() const {
+    return m_conn ? m_conn->path() : QString();
+}
+
+void Database::beginTransaction() {
+    Connection& conn = live(m_conn);
+    if (conn.inTransaction()) {
+        throw EngineError(QStringLiteral("A transaction is already running on this database."));
+    }
+    conn.run("BEGIN IMMEDIATE");
+}
+
+void Database::commitTransaction() {
+    Connection& conn = live(m_conn);
+    if (!conn.inTransaction()) {
+        throw EngineError(QStringLiteral("There is no transaction to commit."));
+    }
+    conn.run("COMMIT");
+}
+
+void Database::rollbackTransaction() {
+    Connection& conn = live(m_conn);
+    if (!conn.inTransaction()) {
+        throw EngineError(QStringLiteral("There is no transaction to roll back."));
+    }
+    conn.run("ROLLBACK");
+}
+
+bool Database::inTransaction() const {
+    return m_conn && m_conn->inTransaction();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transaction
+
+Transaction::Transaction(Database& db) : m_db(db) {
+    m_db.beginTransaction();
+}
+
+Transaction::~Transaction() {
+    if (!m_done && m_db.inTransaction()) {
+        try {
+            m_db.rollbackTransaction();
+        } catch (...) {
+            // closing the connection rolls back as well; nothing more can be done here
+        }
+    }
+}
+
+void Transaction::commit() {
+    m_db.commitTransaction();
+    m_done = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Workspace
+
+Database Workspace::OpenDatabase(const QString& path) {
+    Database db = Database::open(path);
+    std::erase_if(m_opened, [](const std::weak_ptr<Connection>& c) { return c.expired(); });
+    m_opened.push_back(db.m_conn);
+    return db;
+}
+
+void Workspace::BeginTrans() {
+    if (m_inTransaction) {
+        throw EngineError(QStringLiteral("A transaction is already running in this workspace."));
+    }
+    std::vector<std::shared_ptr<Connection>> open;
+    for (const auto& weak : m_opened) {
+        if (auto conn = weak.lock(); conn && conn->isOpen()) {
+            open.push_back(std::move(conn));
+        }
+    }
+    // SQLite lets one connection write a file at a time: a second write transaction on the same
+    // file would wait for the first, which this same thread holds.
+    for (std::size_t i = 0; i < open.size(); ++i) {
+        for (std::size_t j = i + 1; j < open.size(); ++j) {
+            if (open[i]->file() == open[j]->file()) {
+                throw EngineError(QStringLiteral("A transaction cannot cover two connections to the store %1; "
+                                                 "close one of them first.")
+                                      .arg(quoted(open[j]->path())));
+            }
+        }
+    }
+    std::vector<std::shared_ptr<Connection>> begun;
+    try {
+        for (const auto& conn : open) {
+            conn->run("BEGIN IMMEDIATE");
+            begun.push_back(conn);
+        }
+    } catch (...) {
+        for (const auto& conn : begun) {
+            sqlite3_exec(conn->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        throw;
+    }
+    m_inTransaction = true;
+}
+
+void Workspace::CommitTrans() {
+    if (!m_inTransaction) {
+        throw EngineError(QStringLiteral("There is no transaction to commit: BeginTrans was not called."));
+    }
+    for (const auto& weak : m_opened) {
+        const auto conn = weak.lock();
+        if (conn && conn->inTransaction()) {
+            conn->run("COMMIT");
+        }
+    }
+    m_inTransaction = false;
+}
+
+void Workspace::Rollback() {
+    if (!m_inTransaction) {
+        throw EngineError(QStringLiteral("There is no transaction to roll back: BeginTrans was not called."));
+    }
+    m_inTransaction = false;
+    std::optional<EngineError> first;
+    for (const auto& weak : m_opened) {
+        const auto conn = weak.lock();
+        if (conn && conn->inTransaction()) {
+            try {
+                conn->run("ROLLBACK");
+            } catch (const EngineError& e) {
+                if (!first) {
+                    first = e;
+                }
+            }
+        }
+    }
+    if (first) {
+        throw *first;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// DBEngine
+
+DBEngine::DBEngine() : m_workspace(std::make_unique<Workspace>()) {}
+DBEngine::~DBEngine() = default;
+
+Workspace& DBEngine::Workspaces(int index) {
+    if (index != 0) {
+        throw EngineError(
+            QStringLiteral("Item not found in this collection: there is no workspace %1; only workspace 0 exists.")
+                .arg(index));
+    }
+    return *m_workspace;
+}
+
+namespace {
+
+QStringList integrityProblems(Connection& conn) {
+    QStringList problems;
+    Statement statement = conn.prepare(QStringLiteral("PRAGMA integrity_check"));
+    while (statement.step()) {
+        // One result may hold several lines under a "*** in database main ***" heading.
+        const QStringList lines = columnValue(statement.get(), 0).toText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& line : lines) {
+            if (line.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0 && !line.startsWith(QLatin1String("***"))) {
+                problems << line.trimmed();
+            }
+        }
+    }
+    return problems;
+}
+
+bool onlyIndexesDamaged(const QStringList& problems) {
+    static const QRegularExpression indexOnly(QStringLiteral(
+        "^(row \\d+ missing from index .+|wrong # of entries in index .+|non-unique entry in index .+)$"));
+    return std::all_of(problems.begin(), problems.end(),
+                       [](const QString& p) { return indexOnly.match(p).hasMatch(); });
+}
+
+[[noreturn]] void damaged(const QString& path, const QStringList& problems) {
+    constexpr qsizetype kShown = 3;
+    QString detail = problems.mid(0, kShown).join(QStringLiteral("; "));
+    if (problems.size() > kShown) {
+        detail += QStringLiteral("; and %1 more").arg(problems.size() - kShown);
+    }
+    throw EngineError(QStringLiteral("The store %1 is damaged and cannot be repaired: %2.").arg(quoted(path), detail));
+}
+
+} // namespace
+
+void DBEngine::RepairDatabase(const QString& path) {
+    requireFile(path);
+    FileLock lock = exclusiveLock(path);
+    const std::shared_ptr<Connection> conn = connect(path, std::move(lock));
+    const QStringList problems = integrityProblems(*conn);
+    if (problems.isEmpty()) {
+        return;
+    }
+    if (!onlyIndexesDamaged(problems)) {
+        damaged(path, problems);
+    }
+    // An index holds nothing of its own: rebuilding it from the table loses nothing.
+    conn->run("REINDEX");
+    const QStringList remaining = integrityProblems(*conn);
+    if (!remaining.isEmpty()) {
+        damaged(path, remaining);
+    }
+}
+
+void DBEngine::CompactDatabase(const QString& source, const QString& destination) {
+    requireFile(source);
+    FileLock lock = exclusiveLock(source);
+    if (destination.isEmpty()) {
+        throw EngineError(QStringLiteral("Compacting needs the name of a new file."));
+    }
+    const QFileInfo target(destination);
+    if (target.exists() || target.isSymLink()) {
+        throw EngineError(
+            QStringLiteral("The file %1 already exists; compacting needs a destination that does not exist yet.")
+                .arg(quoted(destination)));
+    }
+    const std::shared_ptr<Connection> conn = connect(source, std::move(lock));
+    const QString absolute = target.absoluteFilePath();
+    try {
+        Statement statement = conn->prepare(QStringLiteral("VACUUM INTO ?1"));
+        statement.bind({Variant(absolute)});
+        statement.step();
+    } catch (const EngineError& e) {
+        // Whatever VACUUM INTO wrote is a partial copy of ours, unless another program made the
+        // file since the check above.
+        if (!e.text().contains(QLatin1String("output file already exists"))) {
+            QFile::remove(absolute);
+        }
+        throw;
+    }
+    // VACUUM INTO leaves its output unsynced.
+    if (!syncPath(absolute, false) || !syncPath(target.absolutePath(), true)) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(absolute);
+        throw EngineError(
+            QStringLiteral("The compacted copy %1 could not be written to disk: %2.").arg(quoted(destination), reason));
+    }
+}
+
+QString lockFilePath(const QString& storePath) {
+    return storePath + QStringLiteral("-lock");
+}
+
+} // namespace tw::dao

@@ -1,0 +1,80 @@
+#include "addin/AddinModule.h"
+#include "addin/Registration.h"
+#include "host/HostWindow.h"
+#include "platform/ClassRegistry.h"
+#include "support/FakeSeams.h"
+#include "support/TempDirTest.h"
+#include "ui/FrmMain.h"
+
+#include <QFile>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tw::test {
+namespace {
+
+class TrapwiseInHostTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        makeStore();
+        registerTrapwise(registry, module);
+    }
+    void writeIni(const QByteArray& bytes) const {
+        QFile f(windir() + QStringLiteral("/VB.INI"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QAction* trapwiseLine(host::HostWindow& w) {
+        for (QAction* a : w.findChild<QMenu*>(QStringLiteral("menuAddIns"))->actions()) {
+            if (a->text() == QStringLiteral("Trapwise")) {
+                return a;
+            }
+        }
+        return nullptr;
+    }
+
+    ScriptedBoxes boxes;
+    MemoryClipboard clipboard;
+    std::shared_ptr<AddinModule> module = std::make_shared<AddinModule>(boxes, clipboard);
+    ClassRegistry registry;
+};
+
+TEST_F(TrapwiseInHostTest, TheLineOpensOneMainWindowAndAFreshOneAfterClosing) {
+    writeIni("[Add-Ins32]\nTrapwise.ErrLogEvents=1\n");
+    host::HostWindow w(registry, boxes);
+    w.show();
+    QAction* line = trapwiseLine(w);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(module->opener.window(), nullptr);
+
+    line->trigger();
+    QPointer<FrmMain> first = module->opener.window();
+    ASSERT_FALSE(first.isNull());
+    QTRY_VERIFY(first->isVisible());
+
+    line->trigger();
+    EXPECT_EQ(module->opener.window(), first.data());
+
+    first->close();
+    QTRY_VERIFY(first.isNull());
+    line->trigger();
+    ASSERT_NE(module->opener.window(), nullptr);
+    QTRY_VERIFY(module->opener.window()->isVisible());
+    module->opener.window()->close();
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text.toStdString();
+}
+
+TEST_F(TrapwiseInHostTest, UntickedTrapwiseIsNotLoadedAndTheHostLeavesTheEntryAlone) {
+    // The entry as the add-in program enters itself: value "0".
+    writeIni("[Add-Ins32]\nTrapwise.ErrLogEvents=0\n");
+    host::HostWindow w(registry, boxes);
+    EXPECT_EQ(trapwiseLine(w), nullptr);
+    EXPECT_FALSE(w.isLoaded(QStringLiteral("Trapwise.ErrLogEvents")));
+}
+
+} // namespace
+} // namespace tw::test

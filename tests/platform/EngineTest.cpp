@@ -1,0 +1,525 @@
+#include "platform/Engine.h"
+#include "platform/Failure.h"
+#include "store/Schema.h"
+#include "store/StoreState.h"
+#include "support/TempDirTest.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+#include <ostream>
+
+namespace tw::dao {
+namespace {
+
+const QString kTable = QStringLiteral("Custom Error Numbers");
+
+class EngineTest : public test::TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        m_store = makeStore();
+    }
+
+    void insert(Database& db, const Variant& project, const Variant& number, const Variant& function = "Fn") {
+        db.Execute(QStringLiteral("INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum], [CustFunctionName]) "
+                                  "VALUES (?1, ?2, ?3)"),
+                   {project, number, function});
+    }
+
+    long countRows(const QString& where = QString(), std::vector<Variant> params = {}) {
+        Database db = Database::open(m_store);
+        Recordset rs = db.OpenRecordset(Query::readOnly(
+            QStringLiteral("SELECT COUNT(*) AS [n] FROM [Custom Error Numbers] ") + where, std::move(params)));
+        return static_cast<long>(rs.Field(QStringLiteral("n")).toInteger());
+    }
+
+    static QString failureOf(const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const EngineError& e) {
+            return e.text();
+        }
+        return QStringLiteral("<no failure>");
+    }
+
+    QString m_store;
+};
+
+TEST_F(EngineTest, OpeningAMissingFileFailsNamingItAndCreatesNothing) {
+    const QString missing = path(QStringLiteral("Missing.mdb"));
+    const QStringList before = QDir(dir()).entryList(QDir::Files);
+
+    const QString text = failureOf([&] { Database::open(missing); });
+
+    EXPECT_EQ(text, QStringLiteral("Could not find file '%1'.").arg(missing));
+    EXPECT_EQ(QDir(dir()).entryList(QDir::Files), before);
+}
+
+TEST_F(EngineTest, AFileThatIsNoDatabaseFailsAtOpen) {
+    const QString bogus = path(QStringLiteral("Bogus.mdb"));
+    QFile f(bogus);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, 'x'));
+    f.close();
+
+    const QString text = failureOf([&] { Database::open(bogus); });
+
+    EXPECT_EQ(text, QStringLiteral("The file '%1' is damaged or is not a Trapwise store.").arg(bogus));
+}
+
+TEST_F(EngineTest, CreateNeverWritesOverAnExistingFile) {
+    const QString existing = path(QStringLiteral("Existing.mdb"));
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("keep me");
+    f.close();
+
+    const QString text = failureOf([&] { Database::create(existing); });
+
+    EXPECT_TRUE(text.contains(existing)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("already exists"))) << text.toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("keep me"));
+}
+
+TEST_F(EngineTest, TwoConnectionsInOneProcessSeeEachOthersWrites) {
+    Database first = Database::open(m_store);
+    Database second = Database::open(m_store);
+    Recordset held = second.OpenRecordset(kTable); // a data source keeps its rows meanwhile
+
+    insert(first, "Demo", 32767);
+    Recordset seen = second.OpenRecordset(Query::tableRows(kTable, QStringLiteral("WHERE [Project] = ?1"), {"Demo"}));
+    ASSERT_EQ(seen.RecordCount(), 1);
+    seen.Edit();
+    seen.SetField(QStringLiteral("CustFunctionName"), "Changed");
+    seen.Update();
+
+    Recordset back = first.OpenRecordset(kTable);
+    EXPECT_EQ(back.Field(QStringLiteral("CustFunctionName")), Variant("Changed"));
+}
+
+TEST_F(EngineTest, ProjectNamesCompareGroupAndSortWithoutRegardToCase) {
+    Database db = Database::open(m_store);
+    insert(db, "Demo", 32767);
+    insert(db, "DEMO", 32766);
+    insert(db, "beta", 32767);
+    insert(db, "Alpha", 32767);
+
+    Recordset equal =
+        db.OpenRecordset(Query::tableRows(kTable, QStringLiteral("WHERE [Project] = ?1"), {Variant("dEmO")}));
+    EXPECT_EQ(equal.RecordCount(), 2);
+
+    Recordset list = db.OpenRecordset(
+        Query::readOnly(QStringLiteral("select distinct [project] from [Custom Error Numbers] order by project")));
+    QStringList names;
+    for (int r = 0; r < list.rowCount(); ++r) {
+        names << list.value(r, 0).toText().toLower();
+    }
+    EXPECT_EQ(names, (QStringList{"alpha", "beta", "demo"}));
+    EXPECT_EQ(list.fieldNames(), QStringList{QStringLiteral("Project")});
+}
+
+struct LiteralCase {
+    const char* name;
+    const char* decoy; // what the name would match if it were read as a pattern
+};
+
+void PrintTo(const LiteralCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LiteralNameTest : public EngineTest, public ::testing::WithParamInterface<LiteralCase> {};
+
+TEST_P(LiteralNameTest, EqualityAndFindFirstTakeEveryCharacterLiterally) {
+    const QString name = QString::fromUtf8(GetParam().name);
+    const QString decoy = QString::fromUtf8(GetParam().decoy);
+    Database db = Database::open(m_store);
+    insert(db, decoy, 32767, "decoy");
+    insert(db, name, 32767, "wanted");
+
+    Recordset equal = db.OpenRecordset(Query::tableRows(kTable, QStringLiteral("WHERE [Project] = ?1"), {name}));
+    ASSERT_EQ(equal.RecordCount(), 1);
+    EXPECT_EQ(equal.Field(QStringLiteral("CustFunctionName")), Variant("wanted"));
+
+    Recordset all = db.OpenRecordset(Query::tableRows(kTable, QStringLiteral("ORDER BY rowid"), {}));
+    Recordset copy = all.Clone();
+    copy.FindFirst(QStringLiteral("project"), name.left(name.size() - 1).toUpper());
+    ASSERT_FALSE(copy.NoMatch());
+    EXPECT_EQ(copy.Field(QStringLiteral("CustFunctionName")), Variant("wanted"));
+    EXPECT_EQ(all.AbsolutePosition(), 0); // the copy moved, not the original
+}
+
+INSTANTIATE_TEST_SUITE_P(SpecialCharacters, LiteralNameTest,
+                         ::testing::Values(LiteralCase{"O'Brien'x", "O''Brien'x"},
+                                           LiteralCase{"say \"hi\"x", "say hix"}, LiteralCase{"a*bx", "aZZbx"},
+                                           LiteralCase{"a%bx", "aZZbx"}, LiteralCase{"a_bx", "aZbx"},
+                                           LiteralCase{"a?bx", "aZbx"}, LiteralCase{"a[b]x", "abx"}));
+
+TEST_F(EngineTest, FindFirstSkipsNullsAndStaysPutWithoutAMatch) {
+    Database db = Database::open(m_store);
+    db.Execute(QStringLiteral("INSERT INTO [Custom Error Numbers] ([CustErrNum]) VALUES (1)"));
+    insert(db, "Alpha", 2);
+    insert(db, "Beta", 3);
+    Recordset rs = db.OpenRecordset(Query::tableRows(kTable, QStringLiteral("ORDER BY rowid"), {}));
+    rs.MoveNext();
+
+    rs.FindFirst(QStringLiteral("Project"), QString());
+    EXPECT_FALSE(rs.NoMatch());
+    EXPECT_EQ(rs.Field(QStringLiteral("Project")), Variant("Alpha"));
+
+    rs.MoveNext();
+    rs.FindFirst(QStringLiteral("Project"), QStringLiteral("Gamma"));
+    EXPECT_TRUE(rs.NoMatch());
+    EXPECT_EQ(rs.Field(QStringLiteral("Project")), Variant("Beta"));
+}
+
+TEST_F(EngineTest, ANullFieldReadsAsNullAndCannotBecomeText) {
+    Database db = Database::open(m_store);
+    db.Execute(QStringLiteral("INSERT INTO [Custom Error Numbers] ([Project]) VALUES (?1)"), {"Demo"});
+    Recordset rs = db.OpenRecordset(kTable);
+
+    const Variant v = rs.Field(QStringLiteral("custfunctionname"));
+    EXPECT_TRUE(v.isNull());
+    try {
+        (void)v.toText();
+        FAIL() << "toText of null succeeded";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.code(), 94);
+        EXPECT_EQ(e.text(), QStringLiteral("Invalid use of Null"));
+    }
+}
+
+TEST_F(EngineTest, ValuesReadBackAsTheyAreStored) {
+    Database db = Database::open(m_store);
+    Recordset rs = db.OpenRecordset(Query::readOnly(
+        QStringLiteral("SELECT 7 AS [i], 2.0 AS [whole], 2.5 AS [half], 'x' AS [t], NULL AS [n], ?1 AS [e]"),
+        {Variant()}));
+    EXPECT_EQ(rs.Field(QStringLiteral("i")), Variant(7));
+    EXPECT_EQ(rs.Field(QStringLiteral("whole")), Variant(2));
+    EXPECT_EQ(rs.Field(QStringLiteral("half")), Variant("2.5"));
+    EXPECT_EQ(rs.Field(QStringLiteral("t")), Variant("x"));
+    EXPECT_TRUE(rs.Field(QStringLiteral("n")).isNull());
+    EXPECT_TRUE(rs.Field(QStringLiteral("e")).isNull()); // Empty binds as NULL
+}
+
+TEST_F(EngineTest, AnUnknownFieldFailsNamingIt) {
+    Database db = Database::open(m_store);
+    insert(db, "Demo", 1);
+    Recordset rs = db.OpenRecordset(kTable);
+    const QString expected = QStringLiteral("Item not found in this collection: there is no field named 'Nope'.");
+
+    EXPECT_EQ(failureOf([&] { rs.Field(QStringLiteral("Nope")); }), expected);
+    rs.Edit();
+    EXPECT_EQ(failureOf([&] { rs.SetField(QStringLiteral("Nope"), 1); }), expected);
+    EXPECT_EQ(failureOf([&] { rs.FindFirst(QStringLiteral("Nope"), "x"); }), expected);
+}
+
+TEST_F(EngineTest, AnEmptyResultHasNoCurrentRecord) {
+    Database db = Database::open(m_store);
+    Recordset rs = db.OpenRecordset(kTable);
+
+    EXPECT_TRUE(rs.AtBOF());
+    EXPECT_TRUE(rs.AtEOF());
+    EXPECT_EQ(rs.RecordCount(), 0);
+    EXPECT_EQ(rs.AbsolutePosition(), -1);
+    EXPECT_EQ(failureOf([&] { rs.Field(QStringLiteral("Project")); }), QStringLiteral("No current record."));
+    EXPECT_EQ(failureOf([&] { rs.MoveFirst(); }), QStringLiteral("No current record."));
+    EXPECT_EQ(failureOf([&] { rs.MoveNext(); }), QStringLiteral("No current record."));
+    EXPECT_EQ(failureOf([&] { rs.Edit(); }), QStringLiteral("No current record."));
+    EXPECT_EQ(failureOf([&] { rs.Delete(); }), QStringLiteral("No current record."));
+}
+
+TEST_F(EngineTest, MovingWalksEveryRowThenReachesTheEnd) {
+    Database db = Database::open(m_store);
+    for (int n : {3, 1, 2}) {
+        insert(db, "Demo", n);
+    }
+    Recordset rs = db.OpenRecordset(Query::tableRows(kTable, QStringLiteral("ORDER BY [CustErrNum]"), {}));
+    EXPECT_FALSE(rs.AtBOF());
+    EXPECT_EQ(rs.RecordCount(), 3);
+
+    std::vector<std::int64_t> seen;
+    while (!rs.AtEOF()) {
+        seen.push_back(rs.Field(QStringLiteral("CustErrNum")).toInteger());
+        rs.MoveNext();
+    }
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(failureOf([&] { rs.MoveNext(); }), QStringLiteral("No current record."));
+    rs.MoveFirst();
+    EXPECT_EQ(rs.Field(QStringLiteral("CustErrNum")), Variant(1));
+}
+
+TEST_F(EngineTest, AddNewWritesOnlyTheFieldsSetAndReadsBackStoredTypes) {
+    Database db = Database::open(m_store);
+    Recordset rs = db.OpenRecordset(kTable);
+    rs.AddNew();
+    EXPECT_TRUE(rs.isAdding());
+    rs.SetField(QStringLiteral("project"), "Demo");
+    rs.SetField(QStringLiteral("CustErrNum"), "32767"); // a text of digits is stored as a number
+    rs.Update();
+    EXPECT_FALSE(rs.isAdding());
+
+    EXPECT_EQ(rs.rowCount(), 1);
+    const int num = rs.fieldIndex(QStringLiteral("custerrnum"));
+    EXPECT_EQ(rs.value(0, num), Variant(32767));
+    Recordset back = db.OpenRecordset(kTable);
+    EXPECT_EQ(back.Field(QStringLiteral("Project")), Variant("Demo"));
+    EXPECT_EQ(back.Field(QStringLiteral("CustErrNum")), Variant(32767));
+    EXPECT_TRUE(back.Field(QStringLiteral("CustErrMB1")).isNull());
+}
+
+TEST_F(EngineTest, EditChangesTheCurrentRowOnly) {
+    Database db = Database::open(m_store);
+    insert(db, "Demo", 1, "one");
+    insert(db, "Demo", 2, "two");
+    Recordset rs = db.OpenRecordset(Query::tableRows(kTable, QStringLiteral("ORDER BY [CustErrNum]"), {}));
+    rs.MoveNext();
+    rs.Edit();
+    rs.SetField(QStringLiteral("CustFunctionName"), "changed");
+    EXPECT_EQ(rs.Field(QStringLiteral("CustFunctionName")), Variant("changed"));
+    rs.Update();
+
+    EXPECT_EQ(countRows(QStringLiteral("WHERE [CustFunctionName] = ?1"), {"changed"}), 1);
+    EXPECT_EQ(countRows(QStringLiteral("WHERE [CustFunctionName] = ?1"), {"one"}), 1);
+
+    rs.Edit();
+    rs.SetField(QStringLiteral("CustFunctionName"), "discarded");
+    rs.CancelUpdate();
+    EXPECT_EQ(rs.Field(QStringLiteral("CustFunctionName")), Variant("changed"));
+    EXPECT_EQ(countRows(QStringLiteral("WHERE [CustFunctionName] = ?1"), {"discarded"}), 0);
+}
+
+TEST_F(EngineTest, DeleteRemovesTheRowAtOnceAndLeavesItDeletedUntilAMove) {
+    Database db = Database::open(m_store);
+    insert(db, "Demo", 1);
+    insert(db, "Demo", 2);
+    Recordset rs = db.OpenRecordset(Query::tableRows(kTable, QStringLiteral("ORDER BY [CustErrNum]"), {}));
+
+    rs.Delete();
+    EXPECT_EQ(countRows(), 1);
+    EXPECT_EQ(failureOf([&] { rs.Field(QStringLiteral("CustErrNum")); }), QStringLiteral("Record is deleted."));
+    EXPECT_FALSE(rs.AtEOF());
+    rs.MoveNext();
+    EXPECT_EQ(rs.Field(QStringLiteral("CustErrNum")), Variant(2));
+    rs.Delete();
+    rs.MoveNext();
+    EXPECT_TRUE(rs.AtEOF());
+    EXPECT_EQ(rs.RecordCount(), 0);
+    EXPECT_EQ(countRows(), 0);
+}
+
+TEST_F(EngineTest, ACloneSharesTheRowsButNotThePosition) {
+    Database db = Database::open(m_store);
+    insert(db, "Demo", 1, "one");
+    insert(db, "Demo", 2, "two");
+    Recordset rs = db.OpenRecordset(Query::tableRows(kTable, QStringLiteral("ORDER BY [CustErrNum]"), {}));
+    rs.MoveNext();
+    Recordset copy = rs.Clone();
+    EXPECT_EQ(copy.AbsolutePosition(), 0);
+
+    rs.Edit();
+    rs.SetField(QStringLiteral("CustFunctionName"), "changed");
+    rs.Update();
+    rs.AddNew();
+    rs.SetField(QStringLiteral("CustErrNum"), 3);
+    rs.Update();
+
+    copy.MoveNext();
+    EXPECT_EQ(copy.Field(QStringLiteral("CustFunctionName")), Variant("changed"));
+    EXPECT_EQ(copy.rowCount(), 3);
+    EXPECT_EQ(rs.AbsolutePosition(), 1);
+}
+
+struct RefusedValue {
+    const char* field;
+    Variant value;
+    const char* message;
+};
+
+void PrintTo(const RefusedValue& c, std::ostream* os) {
+    *os << c.field << '=' << c.value.toText().toStdString();
+}
+
+class RefusedValueTest : public EngineTest, public ::testing::WithParamInterface<RefusedValue> {};
+
+TEST_P(RefusedValueTest, UpdateRefusesTheValueAndWritesNothing) {
+    const RefusedValue& c = GetParam();
+    Database db = Database::open(m_store);
+    insert(db, "Demo", 100);
+    Recordset rs = db.OpenRecordset(kTable);
+
+    rs.AddNew();
+    rs.SetField(QStringLiteral("Project"), "Demo");
+    rs.SetField(QString::fromLatin1(c.field), c.value);
+    EXPECT_EQ(failureOf([&] { rs.Update(); }), QString::fromUtf8(c.message));
+    EXPECT_TRUE(rs.isAdding()); // the caller may correct the row
+    rs.CancelUpdate();
+    EXPECT_EQ(countRows(), 1);
+
+    rs.Edit();
+    rs.SetField(QStringLiteral("CustFunctionName"), "changed");
+    rs.SetField(QString::fromLatin1(c.field), c.value);
+    EXPECT_EQ(failureOf([&] { rs.Update(); }), QString::fromUtf8(c.message));
+    EXPECT_EQ(countRows(QStringLiteral("WHERE [CustErrNum] = 100 AND [CustFunctionName] = 'Fn'")), 1);
+    EXPECT_EQ(rs.RecordCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutOfRange, RefusedValueTest,
+    ::testing::Values(RefusedValue{"CustErrNum", Variant(40000),
+                                   "The value 40000 for field 'CustErrNum' is out of range: it must be a whole number "
+                                   "from -32768 to 32767."},
+                      RefusedValue{"CustErrNum", Variant(-32769),
+                                   "The value -32769 for field 'CustErrNum' is out of range: it must be a whole "
+                                   "number from -32768 to 32767."},
+                      RefusedValue{"MB22", Variant(std::int64_t{2147483648}),
+                                   "The value 2147483648 for field 'MB22' is out of range: it must be a whole number "
+                                   "from -2147483648 to 2147483647."},
+                      RefusedValue{"CustErrNum", Variant("abc"),
+                                   "The field 'CustErrNum' needs a whole number; 'abc' is not one."}));
+
+TEST_F(EngineTest, MisusedRecordsetsFailClearly) {
+    Database db = Database::open(m_store);
+    insert(db, "Demo", 1);
+    Recordset readOnly = db.OpenRecordset(Query::readOnly(QStringLiteral("SELECT * FROM [Custom Error Numbers]")));
+    Recordset table = db.OpenRecordset(kTable);
+    Recordset closed = db.OpenRecordset(kTable);
+    closed.Close();
+
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"AddNew on a query", [&] { readOnly.AddNew(); }},
+        {"Edit on a query", [&] { readOnly.Edit(); }},
+        {"Delete on a query", [&] { readOnly.Delete(); }},
+        {"SetField outside AddNew and Edit", [&] { table.SetField(QStringLiteral("Project"), "x"); }},
+        {"Update outside AddNew and Edit", [&] { table.Update(); }},
+        {"a closed recordset", [&] { closed.Field(QStringLiteral("Project")); }},
+    };
+    for (const auto& [what, action] : cases) {
+        const QString text = failureOf(action);
+        EXPECT_NE(text, QStringLiteral("<no failure>")) << what;
+        EXPECT_TRUE(text.endsWith(QLatin1Char('.'))) << what << ": " << text.toStdString();
+    }
+    EXPECT_EQ(countRows(), 1);
+}
+
+TEST_F(EngineTest, ExecuteBindsItsValuesAndChecksTheirCount) {
+    Database db = Database::open(m_store);
+    insert(db, "x' OR '1'='1", 1);
+    insert(db, "other", 2);
+
+    db.Execute(QStringLiteral("DELETE FROM [Custom Error Numbers] WHERE [Project] = ?1"), {"x' OR '1'='1"});
+    EXPECT_EQ(countRows(), 1);
+    EXPECT_EQ(failureOf([&] { db.Execute(QStringLiteral("DELETE FROM [Custom Error Numbers] WHERE [Project] = ?1")); }),
+              QStringLiteral("The query needs 1 values but was given 0."));
+}
+
+TEST_F(EngineTest, ExecuteRunsOneStatementOnly) {
+    Database db = Database::open(m_store);
+
+    EXPECT_EQ(failureOf([&] {
+                  db.Execute(QStringLiteral("DELETE FROM [Custom Error Numbers]; DROP TABLE [Custom Error Numbers]"));
+              }),
+              QStringLiteral("Only one statement can be run at a time."));
+    EXPECT_NO_THROW(db.Execute(QStringLiteral("DELETE FROM [Custom Error Numbers]; -- emptied")));
+    EXPECT_EQ(db.OpenRecordset(kTable).RecordCount(), 0);
+}
+
+TEST_F(EngineTest, ADoubleQuotedWordIsANameNeverAString) {
+    Database db = Database::open(m_store);
+    insert(db, "Demo", 1);
+
+    const QString text = failureOf([&] {
+        db.OpenRecordset(Query::readOnly(QStringLiteral("SELECT * FROM [Custom Error Numbers] WHERE \"Projekt\" = 1")));
+    });
+    EXPECT_EQ(text, QStringLiteral("Item not found in this collection: there is no field named 'Projekt'."));
+}
+
+TEST_F(EngineTest, AMissingTableIsNamed) {
+    Database db = Database::open(m_store);
+    EXPECT_EQ(failureOf([&] { db.OpenRecordset(QStringLiteral("No Such Table")); }),
+              QStringLiteral("The store '%1' has no table 'No Such Table'.").arg(m_store));
+}
+
+TEST_F(EngineTest, WorkspaceTransactionsCoverEveryDatabaseItOpened) {
+    const QString otherStore = path(QStringLiteral("Other.mdb"));
+    createStore(otherStore);
+    DBEngine engine;
+    Workspace& ws = engine.Workspaces(0);
+    Database first = ws.OpenDatabase(m_store);
+    Database second = ws.OpenDatabase(otherStore);
+
+    ws.BeginTrans();
+    EXPECT_TRUE(first.inTransaction());
+    EXPECT_TRUE(second.inTransaction());
+    insert(first, "Demo", 1);
+    ws.Rollback();
+    EXPECT_EQ(countRows(), 0);
+
+    ws.BeginTrans();
+    insert(first, "Demo", 2);
+    ws.CommitTrans();
+    EXPECT_EQ(countRows(), 1);
+
+    EXPECT_NE(failureOf([&] { ws.CommitTrans(); }), QStringLiteral("<no failure>"));
+    EXPECT_NE(failureOf([&] { ws.Rollback(); }), QStringLiteral("<no failure>"));
+    EXPECT_NE(failureOf([&] { engine.Workspaces(1); }), QStringLiteral("<no failure>"));
+}
+
+TEST_F(EngineTest, AWorkspaceTransactionRefusesTwoConnectionsToOneStore) {
+    DBEngine engine;
+    Workspace& ws = engine.Workspaces(0);
+    Database first = ws.OpenDatabase(m_store);
+    Database second = ws.OpenDatabase(m_store);
+
+    EXPECT_EQ(failureOf([&] { ws.BeginTrans(); }),
+              QStringLiteral("A transaction cannot cover two connections to the store '%1'; close one of them first.")
+                  .arg(m_store));
+    EXPECT_FALSE(first.inTransaction());
+    second.Close();
+    ws.BeginTrans();
+    EXPECT_TRUE(first.inTransaction());
+    ws.Rollback();
+}
+
+TEST_F(EngineTest, ATransactionRollsBackUnlessCommitted) {
+    Database db = Database::open(m_store);
+    {
+        Transaction t(db);
+        insert(db, "Demo", 1);
+    }
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(countRows(), 0);
+    {
+        Transaction t(db);
+        insert(db, "Demo", 2);
+        t.commit();
+    }
+    EXPECT_EQ(countRows(), 1);
+}
+
+TEST_F(EngineTest, ClosingTheDatabaseKeepsRowsReadableButStopsWrites) {
+    Database db = Database::open(m_store);
+    insert(db, "Demo", 1);
+    Recordset rs = db.OpenRecordset(kTable);
+    db.Close();
+
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_EQ(rs.Field(QStringLiteral("CustErrNum")), Variant(1));
+    EXPECT_FALSE(rs.isUpdatable());
+    EXPECT_NE(failureOf([&] { rs.Edit(); }), QStringLiteral("<no failure>"));
+    EXPECT_NE(failureOf([&] { db.OpenRecordset(kTable); }), QStringLiteral("<no failure>"));
+}
+
+TEST_F(EngineTest, ARecordsetKeepsATemporaryDatabaseOpen) {
+    DBEngine engine;
+    Recordset rs = engine.Workspaces(0).OpenDatabase(m_store).OpenRecordset(kTable);
+    rs.AddNew();
+    rs.SetField(QStringLiteral("Project"), "Demo");
+    rs.Update();
+    EXPECT_EQ(countRows(), 1);
+}
+
+} // namespace
+} // namespace tw::dao

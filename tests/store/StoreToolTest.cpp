@@ -1,0 +1,176 @@
+#include "platform/Engine.h"
+#include "platform/Failure.h"
+#include "store/Schema.h"
+#include "support/TempDirTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <ostream>
+
+namespace tw {
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class StoreToolTest : public test::TempDirTest {
+protected:
+    ToolRun runTool(const QStringList& args) {
+        QProcess process;
+        process.setWorkingDirectory(dir());
+        process.start(QStringLiteral(TRAPWISE_STORE_EXE), args);
+        ToolRun run;
+        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
+            ADD_FAILURE() << "trapwise-store did not finish";
+            return run;
+        }
+        run.exitCode = process.exitCode();
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    void insert(const QString& store, const Variant& project, int number, const Variant& function) {
+        dao::Database db = dao::Database::open(store);
+        db.Execute(QStringLiteral("INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum], [CustFunctionName]) "
+                                  "VALUES (?1, ?2, ?3)"),
+                   {project, Variant(number), function});
+    }
+};
+
+TEST_F(StoreToolTest, CreateMakesAnEmptyStoreWithBothTables) {
+    ASSERT_TRUE(QDir(dir()).mkdir(QStringLiteral("data")));
+    const QString store = path(QStringLiteral("data/Tallowin.mdb"));
+
+    const ToolRun run = runTool({QStringLiteral("create"), path(QStringLiteral("data"))});
+
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    dao::Database db = dao::Database::open(store);
+    EXPECT_EQ(db.OpenRecordset(QStringLiteral("Custom Error Numbers")).RecordCount(), 0);
+    EXPECT_EQ(db.OpenRecordset(QStringLiteral("VB Error Codes")).fieldNames(),
+              (QStringList{QStringLiteral("VBErrorCode"), QStringLiteral("VBErrorText")}));
+}
+
+TEST_F(StoreToolTest, CreateWithoutAFolderUsesTheCurrentOne) {
+    const ToolRun run = runTool({QStringLiteral("create")});
+
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("Tallowin.mdb"))));
+}
+
+TEST_F(StoreToolTest, CreateRefusesToWriteOverAnExistingStore) {
+    const QString store = makeStore();
+    insert(store, "Demo", 32767, "Keep");
+    QFile file(store);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    const ToolRun run = runTool({QStringLiteral("create"), dir()});
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("already exists"))) << run.err.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
+
+TEST_F(StoreToolTest, CreateStoreRefusesAnExistingFileAndLeavesIt) {
+    const QString store = path(QStringLiteral("Tallowin.mdb"));
+    QFile file(store);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not mine");
+    file.close();
+
+    EXPECT_THROW(createStore(store), EngineError);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("not mine"));
+}
+
+TEST_F(StoreToolTest, ListPrintsEveryRowByProjectThenNumber) {
+    const QString store = makeStore();
+    insert(store, "beta", 32767, "BetaTop");
+    insert(store, "Alpha", 32767, "AlphaTop");
+    insert(store, "Alpha", 32766, "AlphaNext");
+    insert(store, "Alpha", 32765, QStringLiteral("Bad\r\x1b[2J"));
+
+    const ToolRun run = runTool({QStringLiteral("list")});
+
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6) << run.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Project  CustErrNum  CustFunctionName"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("-------  ----------  ")));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Alpha         32765  Bad\\r\\u001b[2J"))) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("Alpha         32766  AlphaNext")));
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("Alpha         32767  AlphaTop")));
+    EXPECT_TRUE(lines[5].startsWith(QStringLiteral("beta          32767  BetaTop")));
+}
+
+TEST_F(StoreToolTest, FindPrintsTheRowOfAReportedNumberIgnoringCase) {
+    const QString store = makeStore();
+    insert(store, "Demo", 32767, "Wanted");
+    insert(store, "Demo", 32766, "Other");
+    insert(store, "Other", 32767, "OtherProject");
+
+    const ToolRun run = runTool({QStringLiteral("find"), QStringLiteral("dEMO"), QStringLiteral("32767"), dir()});
+
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Wanted")));
+    EXPECT_FALSE(run.out.contains(QStringLiteral("Other")));
+}
+
+TEST_F(StoreToolTest, FindSaysSoWhenNoRowHasTheNumber) {
+    const QString store = makeStore();
+    insert(store, "Demo", 32767, "Wanted");
+
+    const ToolRun run = runTool({QStringLiteral("find"), QStringLiteral("Demo' OR '1'='1"), QStringLiteral("32767")});
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, QStringLiteral("No row of project 'Demo' OR '1'='1' has the error number 32767.\n"));
+}
+
+TEST_F(StoreToolTest, ListOfAMissingStoreFailsNamingIt) {
+    const ToolRun run = runTool({QStringLiteral("list"), dir()});
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Could not find file"))) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("Tallowin.mdb"))));
+}
+
+struct UsageCase {
+    QStringList args;
+    const char* says;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << '[' << c.args.join(QLatin1Char(' ')).toStdString() << ']';
+}
+
+class StoreToolUsageTest : public StoreToolTest, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(StoreToolUsageTest, BadUsageExitsWithTwo) {
+    makeStore();
+    const ToolRun run = runTool(GetParam().args);
+
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains(QString::fromUtf8(GetParam().says))) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoreToolUsageTest,
+    ::testing::Values(UsageCase{{}, "Usage:"}, UsageCase{{QStringLiteral("frobnicate")}, "Usage:"},
+                      UsageCase{{QStringLiteral("find"), QStringLiteral("Demo")}, "Usage:"},
+                      UsageCase{{QStringLiteral("list"), QStringLiteral("a"), QStringLiteral("b")}, "Usage:"},
+                      UsageCase{{QStringLiteral("find"), QStringLiteral("Demo"), QStringLiteral("12x")},
+                                "'12x' is not a whole number"},
+                      UsageCase{{QStringLiteral("find"), QStringLiteral("Demo"), QStringLiteral("1.5")},
+                                "'1.5' is not a whole number"}));
+
+} // namespace
+} // namespace tw
