@@ -40,7 +40,9 @@ protected:
         const QRect cell = grid(1)->visualRect(grid(1)->model()->index(row, 0));
         return cell.center();
     }
-    QPoint over(QWidget* target) const { return viewport()->mapFromGlobal(target->mapToGlobal(target->rect().center())); }
+    QPoint over(QWidget* target) const {
+        return viewport()->mapFromGlobal(target->mapToGlobal(target->rect().center()));
+    }
     // Types into a cell as a user does: the first key opens the editor, Enter stores it.
     void typeInCell(int row, int column, const QString& text) {
         QTableView* g = grid(1);
