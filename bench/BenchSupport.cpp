@@ -1,0 +1,100 @@
+#include "BenchSupport.h"
+
+#include "store/Schema.h"
+
+#include <QFile>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace bench {
+
+namespace {
+constexpr int kProjects = 10000;
+constexpr int kRowsPerProject = 100;
+
+QString projectName(int i) {
+    return QStringLiteral("Project%1").arg(i, 5, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+void require(int rc, sqlite3* db) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        throw std::runtime_error(sqlite3_errmsg(db));
+    }
+}
+
+using RawDb = std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)>;
+
+RawDb openRaw(const QString& path) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    RawDb db(raw, &sqlite3_close_v2);
+    require(rc, db.get());
+    return db;
+}
+
+Fixture& Fixture::get() {
+    static Fixture fixture;
+    return fixture;
+}
+
+Fixture::Fixture() : m_store(m_dir.filePath(QStringLiteral("Tallowin.mdb"))) {
+    tw::createStore(m_store);
+    const RawDb db = openRaw(m_store);
+    require(sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr), db.get());
+    sqlite3_stmt* raw = nullptr;
+    require(sqlite3_prepare_v2(db.get(),
+                               "INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum], [CustFunctionName], "
+                               "[CustErrMB2]) VALUES (?1, ?2, ?3, 16)",
+                               -1, &raw, nullptr),
+            db.get());
+    const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> insert(raw, &sqlite3_finalize);
+    for (int p = 0; p < kProjects; ++p) {
+        m_names.push_back(projectName(p));
+        m_utf8.push_back(m_names.back().toStdString());
+        for (int n = 0; n < kRowsPerProject; ++n) {
+            const std::string function = "Procedure" + std::to_string(n);
+            sqlite3_bind_text(insert.get(), 1, m_utf8.back().c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_int(insert.get(), 2, 32767 - n);
+            sqlite3_bind_text(insert.get(), 3, function.c_str(), -1, SQLITE_TRANSIENT);
+            require(sqlite3_step(insert.get()), db.get());
+            sqlite3_reset(insert.get());
+        }
+    }
+    require(sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr), db.get());
+    // Spread the look-ups over the whole range rather than walking it in order.
+    std::vector<QString> names;
+    std::vector<std::string> utf8;
+    for (std::size_t i = 0; i < m_names.size(); ++i) {
+        const std::size_t j = (i * 7919) % m_names.size();
+        names.push_back(m_names[j]);
+        utf8.push_back(m_utf8[j]);
+    }
+    m_names.swap(names);
+    m_utf8.swap(utf8);
+}
+
+void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+        if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+    }
+}
+
+void RatioReporter::Finalize() {
+    ConsoleReporter::Finalize();
+    std::printf("\nratio to the bare SQLite floor (%s)\n", m_aim.c_str());
+    for (const auto& [ours, floor] : m_pairs) {
+        const auto a = m_times.find(ours);
+        const auto b = m_times.find(floor);
+        if (a != m_times.end() && b != m_times.end() && b->second > 0) {
+            std::printf("  %-36s / %-32s %6.2fx\n", ours.c_str(), floor.c_str(), a->second / b->second);
+        }
+    }
+}
+
+} // namespace bench

@@ -1,0 +1,54 @@
+#pragma once
+
+// A store of 1,000,000 rows across 10,000 projects, built once per run, and a reporter that
+// prints each of our figures as a multiple of its bare SQLite floor.
+#include <QString>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+void require(int rc, sqlite3* db);
+
+using RawDb = std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)>;
+RawDb openRaw(const QString& path);
+
+/// Built once per run: the store and the project names the look-ups cycle through.
+class Fixture {
+public:
+    static Fixture& get();
+    const QString& store() const { return m_store; }
+    const QString& project(std::size_t i) const { return m_names[i % m_names.size()]; }
+    const std::string& projectUtf8(std::size_t i) const { return m_utf8[i % m_utf8.size()]; }
+
+private:
+    Fixture();
+    QTemporaryDir m_dir;
+    QString m_store;
+    std::vector<QString> m_names;
+    std::vector<std::string> m_utf8;
+};
+
+/// Prints the usual table, then each (ours, floor) pair as a ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter(std::vector<std::pair<std::string, std::string>> pairs, std::string aim)
+        : m_pairs(std::move(pairs)), m_aim(std::move(aim)) {}
+    void ReportRuns(const std::vector<Run>& runs) override;
+    void Finalize() override;
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_pairs;
+    std::string m_aim;
+    std::map<std::string, double> m_times;
+};
+
+} // namespace bench

@@ -1,0 +1,188 @@
+// The two commands of the builder as the window runs them, offscreen with the real clipboard, on
+// the 1,000,000-row store, each beside bare SQLite doing the same store work.
+#include "BenchSupport.h"
+#include "builder/NewHandler.h"
+#include "builder/SaveHandler.h"
+#include "platform/MessageBoxes.h"
+#include "ui/FrmMain.h"
+#include "ui/FrmMainBehaviour.h"
+#include "ui/MainWindowFactory.h"
+#include "ui/QtClipboard.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using bench::Fixture;
+using bench::openRaw;
+using bench::RawDb;
+using bench::require;
+
+/// Counts the boxes instead of showing them: a benchmark that shows a box has failed.
+class CountingBoxes : public tw::MessageBoxes {
+public:
+    int MsgBox(const QString& text, int, const QString&) override {
+        ++shown;
+        std::fprintf(stderr, "box: %s\n", qPrintable(text));
+        return tw::answer::OK;
+    }
+    int shown = 0;
+};
+
+/// The main window over the benchmark store, loaded once.
+struct Window {
+    Window() {
+        QDir::setCurrent(QFileInfo(Fixture::get().store()).absolutePath());
+        window = tw::createMainWindow(tw::AppContext{state, boxes, clipboard});
+        window->show();
+        QCoreApplication::processEvents();
+        behaviour = window->findChild<tw::FrmMainBehaviour*>();
+    }
+    static Window& get() {
+        static Window w;
+        return w;
+    }
+    tw::HandlerContext& ctx() { return behaviour->handlerContext(); }
+
+    tw::ModuleState state;
+    CountingBoxes boxes;
+    tw::QtClipboard clipboard;
+    tw::FrmMain* window = nullptr;
+    tw::FrmMainBehaviour* behaviour = nullptr;
+};
+
+void BM_StartNewHandler_Window(benchmark::State& state) {
+    Window& w = Window::get();
+    w.ctx().view.setText(tw::Box::txtCustFunctionName, QStringLiteral("CalcTotal"));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        w.ctx().view.setProjectText(Fixture::get().project(i++));
+        tw::StartNewHandler(w.ctx());
+    }
+    if (w.boxes.shown != 0) {
+        state.SkipWithError("a failure was reported");
+    }
+}
+
+// The store work of a new handler: a connection for the lowest number, then the project's rows
+// on the record list's own open connection.
+void BM_StartNewHandler_Bare(benchmark::State& state) {
+    const Fixture& f = Fixture::get();
+    const RawDb list = openRaw(f.store());
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::string& project = f.projectUtf8(i++);
+        {
+            const RawDb db = openRaw(f.store());
+            sqlite3_stmt* s = nullptr;
+            require(sqlite3_prepare_v2(db.get(),
+                                       "SELECT MIN([CustErrNum]) AS [MinofCustErrNum] FROM [Custom Error Numbers] "
+                                       "WHERE [Project] = ?1 GROUP BY [Project]",
+                                       -1, &s, nullptr),
+                    db.get());
+            sqlite3_bind_text(s, 1, project.data(), static_cast<int>(project.size()), SQLITE_TRANSIENT);
+            require(sqlite3_step(s), db.get());
+            benchmark::DoNotOptimize(sqlite3_column_int64(s, 0));
+            sqlite3_finalize(s);
+        }
+        sqlite3_stmt* s = nullptr;
+        require(sqlite3_prepare_v2(list.get(),
+                                   "SELECT rowid, * FROM [Custom Error Numbers] WHERE [Project] = ?1 "
+                                   "ORDER BY [CustErrNum]",
+                                   -1, &s, nullptr),
+                list.get());
+        sqlite3_bind_text(s, 1, project.data(), static_cast<int>(project.size()), SQLITE_TRANSIENT);
+        int rows = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(s); ++c) {
+                benchmark::DoNotOptimize(sqlite3_column_text(s, c));
+            }
+            ++rows;
+        }
+        sqlite3_finalize(s);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
+// Each save is of a new pair: numbers of a project of its own, counting down.
+void BM_SaveCopyHandler_Window(benchmark::State& state) {
+    Window& w = Window::get();
+    tw::HandlerContext& ctx = w.ctx();
+    for (const auto& [box, text] : {std::pair{tw::Box::txtCustFunctionName, "CalcTotal"},
+                                    {tw::Box::txtCustErrStmt, "On Error GoTo err_1"},
+                                    {tw::Box::txtCustErrHandler, "err_1:"},
+                                    {tw::Box::txtCustErrMB1, "Refer to Error number 1 "},
+                                    {tw::Box::txtCustErrMB3, "Bench"}}) {
+        ctx.view.setText(box, QString::fromLatin1(text));
+    }
+    ctx.view.setProjectText(QStringLiteral("SavedByWindow"));
+    std::int64_t number = 32767;
+    for (auto _ : state) {
+        ctx.record().CustErrNum = tw::Variant(number--);
+        if (tw::SaveCopyHandler(ctx) != tw::SaveOutcome::Saved) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+    }
+}
+
+void BM_SaveCopyHandler_Bare(benchmark::State& state) {
+    const Fixture& f = Fixture::get();
+    int number = 32767;
+    for (auto _ : state) {
+        const RawDb db = openRaw(f.store());
+        require(sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db.get());
+        sqlite3_stmt* s = nullptr;
+        require(sqlite3_prepare_v2(db.get(),
+                                   "SELECT rowid, * FROM [Custom Error Numbers] WHERE [Project] = ?1 AND "
+                                   "[CustErrNum] = ?2",
+                                   -1, &s, nullptr),
+                db.get());
+        sqlite3_bind_text(s, 1, "SavedBare", -1, SQLITE_STATIC);
+        sqlite3_bind_int(s, 2, number);
+        benchmark::DoNotOptimize(sqlite3_step(s));
+        sqlite3_finalize(s);
+        require(sqlite3_prepare_v2(db.get(),
+                                   "INSERT INTO [Custom Error Numbers] ([CustFunctionName], [CustErrNum], [Project], "
+                                   "[CustErrStmt], [CustErrHandler], [CustErrMB1], [CustErrMB2], [CustErrMB3], [MB21], "
+                                   "[MB22], [MB23], [MB24], [CustErrEDS], [CustErrEF]) VALUES ('CalcTotal', ?1, "
+                                   "'SavedBare', 'On Error GoTo err_1', 'err_1:', 'Refer to Error number 1 ', 0, "
+                                   "'Bench', 0, 0, 0, 0, 1, 1)",
+                                   -1, &s, nullptr),
+                db.get());
+        sqlite3_bind_int(s, 1, number--);
+        require(sqlite3_step(s), db.get());
+        sqlite3_finalize(s);
+        require(sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr), db.get());
+    }
+}
+
+BENCHMARK(BM_StartNewHandler_Window)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartNewHandler_Bare)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveCopyHandler_Window)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_SaveCopyHandler_Bare)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    bench::RatioReporter reporter({{"BM_StartNewHandler_Window", "BM_StartNewHandler_Bare"},
+                                   {"BM_SaveCopyHandler_Window", "BM_SaveCopyHandler_Bare"}},
+                                  "a keystroke command should answer within 16 ms");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,107 @@
+#include "UiTestSupport.h"
+
+#include "ui/HelpViewer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScrollBar>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+namespace tw::test {
+namespace {
+
+using HelpTest = UiTest;
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+HelpViewer* viewerOf(const FrmMain& w) {
+    return w.findChild<HelpViewer*>();
+}
+
+TEST_F(HelpTest, TheHelpCommandAndF1ShowTheHelpFileOfTheCurrentDirectory) {
+    FrmMain* w = openActiveMain();
+    writeFile(path("Tallowin.hlp"), "# Working with it\n\nType the *procedure* name first.\n");
+    w->action("mnuTrapwiseHelp")->trigger();
+    HelpViewer* viewer = viewerOf(*w);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_TRUE(viewer->isWindow());
+    EXPECT_EQ(viewer->windowTitle(), "Trapwise Help");
+    EXPECT_TRUE(viewer->shownText().contains("Type the procedure name first."));
+    EXPECT_FALSE(viewer->shownText().contains('*'));
+    viewer->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewerOf(*w) == nullptr; }, 2000));
+
+    // F1 looks where the current directory is at that moment, not where the window was opened.
+    ASSERT_TRUE(QDir().mkdir(path("elsewhere")));
+    writeFile(path("elsewhere/Tallowin.hlp"), "Help from elsewhere.\n");
+    ASSERT_TRUE(QDir::setCurrent(path("elsewhere")));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w->focusWidget(), Qt::Key_F1);
+    viewer = viewerOf(*w);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->shownText().contains("Help from elsewhere."));
+    EXPECT_TRUE(m_boxes.shown.empty());
+}
+
+TEST_F(HelpTest, TheContentsLinkToTheirHeadings) {
+    FrmMain* w = openMain();
+    QByteArray text = "# Help\n\n- [Far away](#far--away-topic)\n\n";
+    for (int i = 0; i < 200; ++i) {
+        text += "Filler line " + QByteArray::number(i) + "\n\n";
+    }
+    text += "## Far / away topic\n\nFound.\n";
+    writeFile(path("Tallowin.hlp"), text);
+    w->openHelp();
+    HelpViewer* viewer = viewerOf(*w);
+    ASSERT_NE(viewer, nullptr);
+    QScrollBar* bar = viewer->browser().verticalScrollBar();
+    ASSERT_EQ(bar->value(), 0);
+    viewer->browser().setSource(QUrl(QStringLiteral("#far--away-topic")));
+    EXPECT_GT(bar->value(), bar->maximum() / 2);
+}
+
+struct Unreadable {
+    const char* title;
+    bool makeDirectory;
+    const char* reason;
+};
+
+class UnreadableHelpTest : public UiTest, public ::testing::WithParamInterface<Unreadable> {};
+
+TEST_P(UnreadableHelpTest, TheViewerSaysSoAndTheWindowStaysAsItWas) {
+    const Unreadable& c = GetParam();
+    FrmMain* w = openActiveMain();
+    if (c.makeDirectory) {
+        ASSERT_TRUE(QDir().mkdir(path("Tallowin.hlp")));
+    }
+    QWidget* focusBefore = QApplication::focusWidget();
+    const QRect geometryBefore = w->geometry();
+    w->action("mnuTrapwiseHelp")->trigger();
+    ASSERT_EQ(m_boxes.shown.size(), 1U);
+    EXPECT_EQ(m_boxes.shown[0].text,
+              QStringLiteral("Cannot open the help file '%1': %2.").arg(path("Tallowin.hlp"), QLatin1String(c.reason)));
+    EXPECT_EQ(m_boxes.shown[0].title, "Trapwise Help");
+    EXPECT_EQ(m_boxes.shown[0].buttons, 48);
+    EXPECT_EQ(viewerOf(*w), nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->geometry(), geometryBefore);
+    EXPECT_EQ(QApplication::focusWidget(), focusBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableHelpTest,
+                         ::testing::Values(Unreadable{"Missing", false, "No such file or directory"},
+                                           Unreadable{"Directory", true, "it is not a regular file"}),
+                         [](const ::testing::TestParamInfo<Unreadable>& info) {
+                             return std::string(info.param.title);
+                         });
+
+} // namespace
+} // namespace tw::test
