@@ -6,6 +6,9 @@ namespace tw {
 
 void setUpDataGrid(QTableView& grid) {
     grid.verticalHeader()->hide();
+    // One line of text per row, as dense as the rest of the window.
+    grid.verticalHeader()->setMinimumSectionSize(grid.fontMetrics().height() + 2);
+    grid.verticalHeader()->setDefaultSectionSize(grid.fontMetrics().height() + 4);
     grid.horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid.horizontalHeader()->setTextElideMode(Qt::ElideRight);
     grid.setWordWrap(false);
