@@ -42,12 +42,13 @@ dao::Recordset* DataSourceModel::rows() const {
 
 void DataSourceModel::reload() {
     beginResetModel();
+    const dao::Recordset* rs = rows();
+    m_shownRows = rs ? rs->rowCount() : 0;
     endResetModel();
 }
 
 int DataSourceModel::dataRowCount() const {
-    const dao::Recordset* rs = rows();
-    return rs ? rs->rowCount() : 0;
+    return m_shownRows;
 }
 
 bool DataSourceModel::isNewRowLine(int row) const {
@@ -78,7 +79,7 @@ QVariant DataSourceModel::data(const QModelIndex& index, int role) const {
         return QVariant();
     }
     const dao::Recordset* rs = rows();
-    if (!rs || index.row() >= rs->rowCount()) {
+    if (!rs || index.row() >= m_shownRows || index.row() >= rs->rowCount()) {
         return QVariant();
     }
     const int field = rs->fieldIndex(col.field);
@@ -139,10 +140,10 @@ bool DataSourceModel::setData(const QModelIndex& index, const QVariant& value, i
         return false;
     }
     if (adding) {
-        // The stored row joins the held rows; a fresh new-row line follows it.
-        beginInsertRows(QModelIndex(), index.row() + 1, index.row() + 1);
+        // The stored row takes its place above the new-row line, which moves down.
+        beginInsertRows(QModelIndex(), index.row(), index.row());
+        ++m_shownRows;
         endInsertRows();
-        emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
     } else {
         emit dataChanged(index, index);
     }
@@ -162,8 +163,8 @@ bool DataSourceModel::removeRows(int row, int count, const QModelIndex& parent) 
         emit writeFailed(f.text());
         return false;
     }
-    beginRemoveRows(QModelIndex(), row, row);
-    endRemoveRows();
+    // The held rows have already closed up behind the deleted one, so the views start afresh.
+    reload();
     return true;
 }
 

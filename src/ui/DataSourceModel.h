@@ -66,6 +66,9 @@ private:
     std::vector<GridColumn> m_columns;
     GridPermissions m_permissions;
     std::function<std::vector<std::pair<QString, Variant>>()> m_newRowDefaults;
+    // The rows the views know of: the store changes first, the count follows inside the
+    // begin/end notifications.
+    int m_shownRows = 0;
 };
 
 } // namespace tw

@@ -5,6 +5,7 @@
 #include "builder/ProjectBox.h"
 #include "builder/SaveHandler.h"
 #include "builder/WorkingRecord.h"
+#include "store/CompactRepair.h"
 #include "store/StorePaths.h"
 #include "ui/DataSourceModel.h"
 #include "ui/GridColumns.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QStringListModel>
 #include <QTableView>
@@ -87,7 +89,10 @@ FrmMainBehaviour::FrmMainBehaviour(QWidget* window, AppContext context)
       m_recordModel(new DataSourceModel(*m_data1, recordListColumns(), recordListPermissions(), this)),
       m_catalogueModel(new DataSourceModel(*m_data3, catalogueColumns(), cataloguePermissions(), this)),
       m_grid1(window->findChild<QTableView*>(QStringLiteral("DBGrid1"))),
-      m_grid2(window->findChild<QTableView*>(QStringLiteral("DBGrid2"))) {
+      m_grid2(window->findChild<QTableView*>(QStringLiteral("DBGrid2"))),
+      m_gauge(window->findChild<QProgressBar*>(QStringLiteral("Gauge1"))), m_catalogue{context.state.store, *m_data3,
+                                                                                       m_catalogueWindow, context.boxes,
+                                                                                       m_mouse} {
     // The catalogue always shows the whole table.
     m_data3->setRecordSource(dao::Query::wholeTable(kVBErrorsTable));
     connectRules();
@@ -200,11 +205,36 @@ void FrmMainBehaviour::connectMenus() {
         });
     }
     if (QAction* a = action("mnuViewVBErrors")) {
-        connect(a, &QAction::triggered, this, [this] {
-            m_grid1->setVisible(false);
-            m_grid2->setVisible(true);
-        });
+        connect(a, &QAction::triggered, this, &FrmMainBehaviour::showCatalogue);
     }
+    if (QAction* a = action("mnuGetVBErrors")) {
+        connect(a, &QAction::triggered, this, [this] { GetVBErrors(m_catalogue); });
+    }
+    if (QAction* a = action("mnuDeleteVBErrors")) {
+        connect(a, &QAction::triggered, this, [this] { DeleteVBErrors(m_catalogue); });
+    }
+    if (QAction* a = action("mnuCompactRepair")) {
+        connect(a, &QAction::triggered, this,
+                [this] { CompactRepairDatabase(m_ctx.state.store, m_sources, m_app.boxes, m_mouse); });
+    }
+}
+
+void FrmMainBehaviour::showCatalogue() {
+    m_grid1->setVisible(false);
+    m_grid2->setVisible(true);
+}
+
+void FrmMainBehaviour::CatalogueWindow::setGaugeVisible(bool visible) {
+    m_owner.m_gauge->setVisible(visible);
+}
+
+void FrmMainBehaviour::CatalogueWindow::setGaugeValue(int value) {
+    m_owner.m_gauge->setValue(value);
+    m_owner.m_gauge->repaint();
+}
+
+void FrmMainBehaviour::CatalogueWindow::showCatalogue() {
+    m_owner.showCatalogue();
 }
 
 bool FrmMainBehaviour::eventFilter(QObject* watched, QEvent* event) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "builder/HandlerContext.h"
+#include "catalogue/VBErrorCatalogue.h"
 #include "store/DataSource.h"
 #include "ui/AppContext.h"
 #include "ui/FrmMainView.h"
+#include "ui/QtMousePointer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+class QProgressBar;
 class QStringListModel;
 class QTableView;
 
@@ -72,6 +75,24 @@ private:
     const QObject* m_projectBox = nullptr;
     const QObject* m_projectEdit = nullptr;
     const QObject* m_grid1Viewport = nullptr;
+
+    /// The gauge and the grids, as the catalogue commands drive them.
+    class CatalogueWindow : public CatalogueView {
+    public:
+        explicit CatalogueWindow(FrmMainBehaviour& owner) : m_owner(owner) {}
+        void setGaugeVisible(bool visible) override;
+        void setGaugeValue(int value) override;
+        void showCatalogue() override;
+
+    private:
+        FrmMainBehaviour& m_owner;
+    };
+    void showCatalogue();
+
+    QProgressBar* m_gauge;
+    CatalogueWindow m_catalogueWindow{*this};
+    QtMousePointer m_mouse;
+    CatalogueContext m_catalogue;
 
     bool m_dragArmed = false;
     bool m_dragging = false;

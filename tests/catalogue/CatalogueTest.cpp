@@ -1,0 +1,126 @@
+#include "catalogue/VBErrorCatalogue.h"
+#include "platform/RuntimeMessageTable.h"
+#include "support/FakeSeams.h"
+#include "support/MainWindowTest.h"
+
+#include <QApplication>
+
+namespace tw::test {
+namespace {
+
+class RecordingCatalogueView : public CatalogueView {
+public:
+    void setGaugeVisible(bool visible) override { gaugeShown.push_back(visible); }
+    void setGaugeValue(int value) override { gaugeValues.push_back(value); }
+    void showCatalogue() override { ++shown; }
+    std::vector<bool> gaugeShown;
+    std::vector<int> gaugeValues;
+    int shown = 0;
+};
+
+class CountingPointer : public MousePointer {
+public:
+    void setMousePointer(int value) override { values.push_back(value); }
+    std::vector<int> values;
+};
+
+class CatalogueTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        m_state.store.DatabasePath = path(QStringLiteral("Tallowin.mdb"));
+        m_data3.setDatabaseName(m_state.store.DatabasePath);
+        m_data3.setRecordSource(dao::Query::wholeTable(kVBErrorsTable));
+    }
+    int storedCodes() {
+        dao::Database db = dao::Database::open(m_state.store.DatabasePath);
+        return static_cast<int>(db.OpenRecordset(kVBErrorsTable).RecordCount());
+    }
+    ModuleState m_state;
+    DataSource m_data3{QStringLiteral("Data3")};
+    RecordingCatalogueView m_view;
+    ScriptedBoxes m_boxes;
+    CountingPointer m_pointer;
+    CatalogueContext m_ctx{m_state.store, m_data3, m_view, m_boxes, m_pointer};
+};
+
+TEST_F(CatalogueTest, RebuildKeepsEveryCodeWithATextOfItsOwnOnce) {
+    makeStore();
+    GetVBErrors(m_ctx);
+    GetVBErrors(m_ctx);
+    EXPECT_TRUE(m_boxes.shown.empty());
+    EXPECT_EQ(storedCodes(), static_cast<int>(kRuntimeMessageCount));
+    dao::Database db = dao::Database::open(m_state.store.DatabasePath);
+    const dao::Recordset rs = db.OpenRecordset(dao::Query::readOnly(
+        QStringLiteral("SELECT [VBErrorText] FROM [VB Error Codes] WHERE [VBErrorCode] = ?1"), {Variant(13)}));
+    EXPECT_EQ(rs.Field(kVBErrorTextField).toText(), QStringLiteral("Type mismatch"));
+    // The gauge moves every 500th code, 65 times per rebuild, and ends hidden.
+    ASSERT_EQ(m_view.gaugeValues.size(), 130u);
+    EXPECT_EQ(m_view.gaugeValues.front(), 500);
+    EXPECT_EQ(m_view.gaugeValues[64], 32500);
+    EXPECT_EQ(m_view.gaugeShown, (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(m_pointer.values, (std::vector<int>{11, 0, 11, 0}));
+    EXPECT_EQ(m_view.shown, 2);
+    ASSERT_NE(m_data3.Recordset(), nullptr);
+    EXPECT_EQ(m_data3.Recordset()->rowCount(), static_cast<int>(kRuntimeMessageCount));
+}
+
+TEST_F(CatalogueTest, RebuildWithoutAStoreReportsEveryStoreStepAndStillShowsTheGrid) {
+    GetVBErrors(m_ctx);
+    // Opening, emptying, the recordset, four store calls per code, closing and the refresh.
+    EXPECT_EQ(m_boxes.shown.size(), 3u + 4u * kRuntimeMessageCount + 2u);
+    for (const auto& box : m_boxes.shown) {
+        ASSERT_TRUE(box.text.startsWith(QStringLiteral("Refer to Error number 32763 "))) << box.text.toStdString();
+    }
+    EXPECT_EQ(m_view.gaugeValues.size(), 65u);
+    EXPECT_EQ(m_view.shown, 1);
+    EXPECT_FALSE(QFile::exists(m_state.store.DatabasePath));
+}
+
+TEST_F(CatalogueTest, DeleteAsksThenEmptiesTheTable) {
+    makeStore();
+    GetVBErrors(m_ctx);
+    m_boxes.answers = {answer::No};
+    DeleteVBErrors(m_ctx);
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_EQ(m_boxes.shown[0].text, kConfirmDeleteVBErrorsMessage);
+    EXPECT_EQ(m_boxes.shown[0].buttons, 276);
+    EXPECT_EQ(storedCodes(), static_cast<int>(kRuntimeMessageCount));
+
+    m_boxes.answers = {answer::Yes};
+    DeleteVBErrors(m_ctx);
+    EXPECT_EQ(storedCodes(), 0);
+    EXPECT_EQ(m_data3.Recordset()->rowCount(), 0);
+
+    // On an empty table there is no first row to move to.
+    m_boxes.shown.clear();
+    m_boxes.answers = {answer::Yes};
+    DeleteVBErrors(m_ctx);
+    ASSERT_EQ(m_boxes.shown.size(), 2u);
+    EXPECT_TRUE(m_boxes.shown[1].text.startsWith(QStringLiteral("Refer to Error number 32765 ")));
+    EXPECT_TRUE(m_boxes.shown[1].text.contains(QStringLiteral("No current record")));
+}
+
+class CatalogueWindowTest : public MainWindowTest {};
+
+TEST_F(CatalogueWindowTest, MenuCommandsShowTheCatalogueInPlaceOfTheRecordList) {
+    makeStore();
+    open();
+    EXPECT_FALSE(grid(2)->isVisible());
+    trigger("mnuGetVBErrors");
+    EXPECT_TRUE(m_boxes.shown.empty());
+    EXPECT_TRUE(grid(2)->isVisible());
+    EXPECT_FALSE(grid(1)->isVisible());
+    EXPECT_FALSE(window()->findChild<QWidget*>(QStringLiteral("Gauge1"))->isVisible());
+    EXPECT_EQ(grid(2)->model()->rowCount(), static_cast<int>(kRuntimeMessageCount));
+    EXPECT_EQ(grid(2)->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("VBErrors"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // The catalogue accepts changes in place, but neither adds nor deletes rows.
+    const QModelIndex text = grid(2)->model()->index(0, 1);
+    EXPECT_TRUE(grid(2)->model()->setData(text, QStringLiteral("Edited")));
+    EXPECT_EQ(grid(2)->model()->data(text).toString(), QStringLiteral("Edited"));
+    EXPECT_FALSE(grid(2)->model()->removeRow(0));
+}
+
+} // namespace
+} // namespace tw::test

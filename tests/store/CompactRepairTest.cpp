@@ -1,0 +1,114 @@
+#include "store/CompactRepair.h"
+#include "store/CustomErrorQueries.h"
+#include "support/FakeSeams.h"
+#include "support/StoreRows.h"
+#include "support/TempDirTest.h"
+
+#include <QFile>
+
+namespace tw::test {
+namespace {
+
+class NoPointer : public MousePointer {
+public:
+    void setMousePointer(int value) override { values.push_back(value); }
+    std::vector<int> values;
+};
+
+class CompactRepairTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        m_store.DatabasePath = path(QStringLiteral("Tallowin.mdb"));
+        for (DataSource* d : {&m_d1, &m_d2, &m_d3}) {
+            d->setDatabaseName(m_store.DatabasePath);
+        }
+        m_d1.setRecordSource(queries::projectRows(Variant(QStringLiteral("Billing"))));
+        m_d2.setRecordSource(queries::distinctProjects());
+        m_d3.setRecordSource(dao::Query::wholeTable(kVBErrorsTable));
+    }
+    void run() { CompactRepairDatabase(m_store, m_data, m_boxes, m_pointer); }
+    QStringList failures() const {
+        QStringList texts;
+        for (const auto& b : m_boxes.shown) {
+            texts << b.text;
+        }
+        return texts;
+    }
+    QByteArray bytes(const QString& name) const {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    StoreState m_store;
+    DataSource m_d1{QStringLiteral("Data1")}, m_d2{QStringLiteral("Data2")}, m_d3{QStringLiteral("Data3")};
+    DataSources m_data{m_d1, m_d2, m_d3};
+    ScriptedBoxes m_boxes;
+    NoPointer m_pointer;
+};
+
+TEST_F(CompactRepairTest, CompactsInPlaceWhileTheWindowsSourcesAreOpen) {
+    makeStore();
+    insertRows(m_store.DatabasePath, QStringLiteral("Billing"), {32767, 32766});
+    for (DataSource* d : {&m_d1, &m_d2, &m_d3}) {
+        d->Refresh();
+    }
+    run();
+    EXPECT_TRUE(m_boxes.shown.empty()) << failures().join(u'\n').toStdString();
+    EXPECT_EQ(countAllRows(m_store.DatabasePath), 2);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("Tempowin.mdb"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("Tallowin.old"))));
+    EXPECT_TRUE(m_d2.isConnected());
+    EXPECT_FALSE(m_d1.isConnected());
+    EXPECT_EQ(m_pointer.values, (std::vector<int>{11, 0}));
+}
+
+TEST_F(CompactRepairTest, LeftoverFilesStopItAndAreNeverReplaced) {
+    makeStore();
+    insertRows(m_store.DatabasePath, QStringLiteral("Billing"), {32767});
+    QFile leftover(path(QStringLiteral("Tempowin.mdb")));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.write("left over");
+    leftover.close();
+    run();
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_TRUE(m_boxes.shown[0].text.startsWith(QStringLiteral("Refer to Error number 32767 ")));
+    EXPECT_EQ(bytes(QStringLiteral("Tempowin.mdb")), QByteArray("left over"));
+    EXPECT_EQ(countAllRows(m_store.DatabasePath), 1);
+
+    // A leftover backup stops the first rename: the compacted copy stays under the temporary name.
+    QFile::remove(path(QStringLiteral("Tempowin.mdb")));
+    QFile old(path(QStringLiteral("Tallowin.old")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    m_boxes.shown.clear();
+    run();
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_TRUE(m_boxes.shown[0].text.startsWith(QStringLiteral("Refer to Error number 32767 ")));
+    EXPECT_EQ(bytes(QStringLiteral("Tallowin.old")), QByteArray("old"));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("Tempowin.mdb"))));
+    EXPECT_EQ(countAllRows(m_store.DatabasePath), 1);
+}
+
+TEST_F(CompactRepairTest, AStoreHeldOpenElsewhereIsLeftAlone) {
+    makeStore();
+    const dao::Database holder = dao::Database::open(m_store.DatabasePath);
+    run();
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_TRUE(m_boxes.shown[0].text.startsWith(QStringLiteral("Refer to Error number 32767 ")));
+    EXPECT_TRUE(QFile::exists(m_store.DatabasePath));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("Tempowin.mdb"))));
+}
+
+TEST_F(CompactRepairTest, NoStoreFailsThenTheProjectListFailsToo) {
+    run();
+    ASSERT_EQ(m_boxes.shown.size(), 2u);
+    EXPECT_TRUE(m_boxes.shown[0].text.startsWith(QStringLiteral("Refer to Error number 32767 ")));
+    EXPECT_TRUE(m_boxes.shown[1].text.startsWith(QStringLiteral("Refer to Error number 32764 ")));
+    EXPECT_FALSE(QFile::exists(m_store.DatabasePath));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("Tempowin.mdb"))));
+}
+
+} // namespace
+} // namespace tw::test
