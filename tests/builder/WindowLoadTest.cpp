@@ -1,0 +1,58 @@
+#include "support/MainWindowTest.h"
+
+namespace tw::test {
+namespace {
+
+class WindowLoadTest : public MainWindowTest {};
+
+TEST_F(WindowLoadTest, WithoutAStoreTheProjectListFailsAloneAndStaysEmpty) {
+    open();
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_EQ(m_boxes.shown[0].text,
+              QStringLiteral("Refer to Error number 32764 Could not find file '%1'.").arg(m_store));
+    EXPECT_EQ(m_boxes.shown[0].buttons, 0);
+    EXPECT_EQ(m_boxes.shown[0].title, QStringLiteral("VB32Trapwise"));
+    EXPECT_EQ(project()->count(), 0);
+    EXPECT_FALSE(QFile::exists(m_store)) << "the program never creates a store";
+}
+
+TEST_F(WindowLoadTest, LoadPointsTheSourcesAtTheStoreAndRunsTheListAndCatalogue) {
+    makeStore();
+    insertRows(m_store, QStringLiteral("Billing"), {32767});
+    open();
+    EXPECT_TRUE(m_boxes.shown.empty());
+    EXPECT_EQ(m_state.store.DatabasePath, m_store);
+    EXPECT_EQ(m_state.store.SystemDbPath, path(QStringLiteral("Tallowin.dll")));
+    EXPECT_EQ(m_state.store.DBEngine.SystemDB, m_state.store.SystemDbPath);
+    EXPECT_EQ(m_state.store.DBEngine.DefaultUser, QStringLiteral("Admin"));
+    for (DataSource* d : {&behaviour().Data1(), &behaviour().Data2(), &behaviour().Data3()}) {
+        EXPECT_EQ(d->DatabaseName(), m_store) << d->objectName().toStdString();
+    }
+    EXPECT_TRUE(behaviour().Data2().isConnected());
+    EXPECT_TRUE(behaviour().Data3().isConnected());
+    EXPECT_FALSE(behaviour().Data1().RecordSource().has_value());
+    EXPECT_EQ(project()->count(), 1);
+    EXPECT_EQ(grid(2)->model()->rowCount(), 0);
+    EXPECT_EQ(grid(1)->model()->rowCount(), 0);
+}
+
+TEST_F(WindowLoadTest, ReopeningGivesTheDesignDefaultsWhileTheRecordLivesOn) {
+    makeStore();
+    open();
+    typeInto(line("txtCustFunctionName"), QStringLiteral("Kept"));
+    clickOption(6);
+    window()->close();
+    settle();
+    ASSERT_TRUE(window() == nullptr);
+    EXPECT_EQ(record().CustFunctionName, QStringLiteral("Kept"));
+    open();
+    EXPECT_EQ(boxText("txtCustFunctionName"), QString());
+    EXPECT_EQ(selectedOption(1), 1);
+    EXPECT_EQ(boxText("txtCustErrMB2"), QStringLiteral("0"));
+    // The record takes what the fresh window shows.
+    EXPECT_EQ(record().CustFunctionName, QString());
+    EXPECT_EQ(record().MB21, 0);
+}
+
+} // namespace
+} // namespace tw::test
