@@ -174,3 +174,33 @@ TEST_F(LoadRecordTest, GridEditsAreStoredAndRefusalsReported) {
 
 } // namespace
 } // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+class RecordGridDeleteTest : public MainWindowTest {};
+
+TEST_F(RecordGridDeleteTest, DeleteKeyRemovesTheCurrentRowAfterConfirmation) {
+    makeStore();
+    insertRows(m_store, QStringLiteral("Billing"), {32767, 32766});
+    open();
+    project()->lineEdit()->setText(QStringLiteral("Billing"));
+    project()->setFocus();
+    pressKey(project(), Qt::Key_Return);
+    settle();
+    QTableView* g = grid(1);
+    g->setFocus();
+    g->setCurrentIndex(g->model()->index(0, 2));
+    m_boxes.answers = {answer::No, answer::Yes};
+    QTest::keyClick(g, Qt::Key_Delete);
+    EXPECT_EQ(countAllRows(m_store), 2);
+    QTest::keyClick(g, Qt::Key_Delete);
+    ASSERT_EQ(m_boxes.shown.size(), 2u);
+    EXPECT_EQ(m_boxes.shown[0].title, QStringLiteral("Trapwise"));
+    EXPECT_EQ(countRows(m_store, QStringLiteral("Billing"), 32766), 0);
+    EXPECT_EQ(countAllRows(m_store), 1);
+    EXPECT_EQ(g->model()->data(g->model()->index(0, 0)).toInt(), 32767);
+}
+
+} // namespace
+} // namespace tw::test

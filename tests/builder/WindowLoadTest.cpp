@@ -16,6 +16,20 @@ TEST_F(WindowLoadTest, WithoutAStoreTheProjectListFailsAloneAndStaysEmpty) {
     EXPECT_FALSE(QFile::exists(m_store)) << "the program never creates a store";
 }
 
+TEST_F(WindowLoadTest, EnterThatCannotListTheRowsReportsAndSendsNoTab) {
+    open();
+    m_boxes.shown.clear();
+    project()->setFocus();
+    project()->lineEdit()->setText(QStringLiteral("Billing"));
+    pressKey(project(), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_TRUE(m_boxes.shown[0].text.startsWith(QStringLiteral("Refer to Error number 32754 ")));
+    EXPECT_EQ(m_boxes.shown[0].buttons, 0);
+    EXPECT_EQ(m_boxes.shown[0].title, QStringLiteral("VB32Trapwise"));
+    EXPECT_EQ(focused(), project());
+}
+
 TEST_F(WindowLoadTest, LoadPointsTheSourcesAtTheStoreAndRunsTheListAndCatalogue) {
     makeStore();
     insertRows(m_store, QStringLiteral("Billing"), {32767});
