@@ -1215,9 +1215,9 @@ bool onlyIndexesDamaged(const QStringList& problems) {
 
 } // namespace
 
-void DBEngine::RepairDatabase(const QString& path) {
-    requireFile(path);
-    FileLock lock = exclusiveLock(path);
+namespace {
+
+void repair(const QString& path, FileLock lock) {
     const std::shared_ptr<Connection> conn = connect(path, std::move(lock));
     const QStringList problems = integrityProblems(*conn);
     if (problems.isEmpty()) {
@@ -1234,9 +1234,7 @@ void DBEngine::RepairDatabase(const QString& path) {
     }
 }
 
-void DBEngine::CompactDatabase(const QString& source, const QString& destination) {
-    requireFile(source);
-    FileLock lock = exclusiveLock(source);
+void compact(const QString& source, const QString& destination, FileLock lock) {
     if (destination.isEmpty()) {
         throw EngineError(QStringLiteral("Compacting needs the name of a new file."));
     }
@@ -1267,6 +1265,58 @@ void DBEngine::CompactDatabase(const QString& source, const QString& destination
         throw EngineError(
             QStringLiteral("The compacted copy %1 could not be written to disk: %2.").arg(quoted(destination), reason));
     }
+}
+
+void requireHeld(const StoreLock& held, const QString& path) {
+    if (QFileInfo(held.path()).absoluteFilePath() != QFileInfo(path).absoluteFilePath()) {
+        throw EngineError(QStringLiteral("The store %1 is not the one held locked.").arg(quoted(path)));
+    }
+}
+
+} // namespace
+
+struct StoreLock::Impl {
+    QString path;
+    FileLock lock;
+};
+
+StoreLock::StoreLock(std::unique_ptr<Impl> impl) : m(std::move(impl)) {}
+StoreLock::~StoreLock() = default;
+StoreLock::StoreLock(StoreLock&&) noexcept = default;
+StoreLock& StoreLock::operator=(StoreLock&&) noexcept = default;
+
+QString StoreLock::path() const {
+    return m ? m->path : QString();
+}
+
+StoreLock DBEngine::LockStore(const QString& path) {
+    requireFile(path);
+    auto impl = std::make_unique<StoreLock::Impl>();
+    impl->path = path;
+    impl->lock = exclusiveLock(path);
+    return StoreLock(std::move(impl));
+}
+
+void DBEngine::RepairDatabase(const QString& path) {
+    requireFile(path);
+    repair(path, exclusiveLock(path));
+}
+
+void DBEngine::RepairDatabase(const QString& path, const StoreLock& held) {
+    requireHeld(held, path);
+    requireFile(path);
+    repair(path, FileLock());
+}
+
+void DBEngine::CompactDatabase(const QString& source, const QString& destination) {
+    requireFile(source);
+    compact(source, destination, exclusiveLock(source));
+}
+
+void DBEngine::CompactDatabase(const QString& source, const QString& destination, const StoreLock& held) {
+    requireHeld(held, source);
+    requireFile(source);
+    compact(source, destination, FileLock());
 }
 
 QString lockFilePath(const QString& storePath) {

@@ -168,6 +168,26 @@ private:
     bool m_inTransaction = false;
 };
 
+/// Keeps a store closed to every other connection, of this process and of others, for as long as
+/// it lives: from repair through compact to putting the copy in the store's place.
+class StoreLock {
+public:
+    ~StoreLock();
+    StoreLock(StoreLock&&) noexcept;
+    StoreLock& operator=(StoreLock&&) noexcept;
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+    /// The store it holds.
+    QString path() const;
+
+private:
+    friend class DBEngine;
+    struct Impl;
+    explicit StoreLock(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m;
+};
+
 /// The engine: its three login settings and its first workspace. SQLite has no accounts, so the
 /// settings are kept and checked by nothing; access is governed by the file's permissions.
 class DBEngine {
@@ -190,6 +210,13 @@ public:
     /// Writes a compacted copy of source into destination, which must not exist. Fails, leaving
     /// both files as they were, when it does or when any connection holds the source.
     void CompactDatabase(const QString& source, const QString& destination);
+
+    /// Closes the store to every other connection until the lock goes. Fails, as repair does,
+    /// when the store is missing or any connection holds it.
+    StoreLock LockStore(const QString& path);
+    /// As above, on a store that the caller holds locked.
+    void RepairDatabase(const QString& path, const StoreLock& held);
+    void CompactDatabase(const QString& source, const QString& destination, const StoreLock& held);
 
 private:
     std::unique_ptr<Workspace> m_workspace;

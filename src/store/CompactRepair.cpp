@@ -19,12 +19,17 @@ void CompactRepairDatabase(StoreState& store, DataSources& data, MessageBoxes& b
         data.Data1.closeDatabase();
         data.Data2.closeDatabase();
         data.Data3.closeDatabase();
-        store.DBEngine.RepairDatabase(store.DatabasePath);
-        store.DBEngine.CompactDatabase(store.DatabasePath, temporary);
-        renameNoReplace(store.DatabasePath, directory + QLatin1Char('/') + kBackupStoreName);
-        renameNoReplace(temporary, directory + QLatin1Char('/') + kStoreFileName);
-        syncDirectory(directory);
-        deleteFile(directory + QLatin1Char('/') + kBackupStoreName);
+        {
+            // Held from the repair until the copy has taken the store's name, so that no other
+            // program writes into the file about to be replaced.
+            const dao::StoreLock held = store.DBEngine.LockStore(store.DatabasePath);
+            store.DBEngine.RepairDatabase(store.DatabasePath, held);
+            store.DBEngine.CompactDatabase(store.DatabasePath, temporary, held);
+            renameNoReplace(store.DatabasePath, directory + QLatin1Char('/') + kBackupStoreName);
+            renameNoReplace(temporary, directory + QLatin1Char('/') + kStoreFileName);
+            syncDirectory(directory);
+            deleteFile(directory + QLatin1Char('/') + kBackupStoreName);
+        }
         SetDatabasePaths(store, data, boxes);
         LoadProjectList(data, boxes);
         mouse.setMousePointer(pointer::Default);

@@ -256,3 +256,28 @@ TEST_F(MaintenanceTest, ACompactedStoreKeepsItsRowsWhenRenamedIntoPlace) {
 
 } // namespace
 } // namespace tw::dao
+
+namespace tw::dao {
+namespace {
+
+TEST_F(MaintenanceTest, AHeldLockKeepsOthersOutFromRepairToRename) {
+    {
+        const StoreLock held = m_engine.LockStore(m_store);
+        // Nobody else can take the store, not even this process through another door.
+        EXPECT_EQ(failureOf([&] { m_engine.LockStore(m_store); }),
+                  QStringLiteral("The store '%1' is open in another window or program; close it there and try again.")
+                      .arg(m_store));
+        EXPECT_NE(failureOf([&] { m_engine.RepairDatabase(m_store); }), QStringLiteral("<no failure>"));
+        // The holder itself repairs and compacts under its lock.
+        m_engine.RepairDatabase(m_store, held);
+        m_engine.CompactDatabase(m_store, path(QStringLiteral("Tempowin.mdb")), held);
+        EXPECT_EQ(rows(path(QStringLiteral("Tempowin.mdb"))), 20);
+        // A lock is for its own store only.
+        EXPECT_NE(failureOf([&] { m_engine.RepairDatabase(path(QStringLiteral("Tempowin.mdb")), held); }),
+                  QStringLiteral("<no failure>"));
+    }
+    EXPECT_EQ(rows(m_store), 20);
+}
+
+} // namespace
+} // namespace tw::dao
