@@ -80,7 +80,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
         if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
     }
 }
