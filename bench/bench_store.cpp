@@ -27,7 +27,6 @@ const char* const kMinSql = "SELECT MIN([CustErrNum]) AS [MinofCustErrNum] FROM 
                             "WHERE [Project] = ?1";
 const char* const kDistinctSql = "SELECT DISTINCT [Project] FROM [Custom Error Numbers] ORDER BY [Project]";
 
-
 void BM_LowestNumber_Bare(benchmark::State& state) {
     const Fixture& f = Fixture::get();
     const RawDb db = openRaw(f.store());
@@ -62,11 +61,11 @@ void BM_LowestNumber_BarePrepared(benchmark::State& state) {
 
 void BM_LowestNumber_Layer(benchmark::State& state) {
     const Fixture& f = Fixture::get();
-    tw::dao::Database db = tw::dao::Database::open(f.store());
+    tw::engine::Database db = tw::engine::Database::open(f.store());
     std::size_t i = 0;
     for (auto _ : state) {
-        const tw::dao::Recordset rs =
-            db.OpenRecordset(tw::dao::Query::readOnly(QString::fromLatin1(kMinSql), {f.project(i++)}));
+        const tw::engine::Recordset rs =
+            db.OpenRecordset(tw::engine::Query::readOnly(QString::fromLatin1(kMinSql), {f.project(i++)}));
         benchmark::DoNotOptimize(rs.Field(QStringLiteral("MinofCustErrNum")).toInteger());
     }
 }
@@ -74,12 +73,12 @@ void BM_LowestNumber_Layer(benchmark::State& state) {
 // A command opens its own connection: the same look-up with the connection's cost included.
 void BM_LowestNumber_LayerOpenPerCall(benchmark::State& state) {
     const Fixture& f = Fixture::get();
-    tw::dao::DBEngine engine;
+    tw::engine::DBEngine engine;
     std::size_t i = 0;
     for (auto _ : state) {
-        tw::dao::Database db = engine.Workspaces(0).OpenDatabase(f.store());
-        const tw::dao::Recordset rs =
-            db.OpenRecordset(tw::dao::Query::readOnly(QString::fromLatin1(kMinSql), {f.project(i++)}));
+        tw::engine::Database db = engine.Workspaces(0).OpenDatabase(f.store());
+        const tw::engine::Recordset rs =
+            db.OpenRecordset(tw::engine::Query::readOnly(QString::fromLatin1(kMinSql), {f.project(i++)}));
         benchmark::DoNotOptimize(rs.Field(QStringLiteral("MinofCustErrNum")).toInteger());
     }
 }
@@ -102,9 +101,10 @@ void BM_ProjectList_Bare(benchmark::State& state) {
 
 void BM_ProjectList_Layer(benchmark::State& state) {
     const Fixture& f = Fixture::get();
-    tw::dao::Database db = tw::dao::Database::open(f.store());
+    tw::engine::Database db = tw::engine::Database::open(f.store());
     for (auto _ : state) {
-        const tw::dao::Recordset rs = db.OpenRecordset(tw::dao::Query::readOnly(QString::fromLatin1(kDistinctSql)));
+        const tw::engine::Recordset rs =
+            db.OpenRecordset(tw::engine::Query::readOnly(QString::fromLatin1(kDistinctSql)));
         benchmark::DoNotOptimize(rs.rowCount());
     }
 }

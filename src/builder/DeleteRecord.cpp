@@ -23,8 +23,8 @@ void DeleteErrorRecord(HandlerContext& ctx) {
 
         {
             const CustErrRecord& r = ctx.record();
-            dao::Database db = ctx.state.store.DBEngine.Workspaces(0).OpenDatabase(ctx.state.store.DatabasePath);
-            dao::Recordset rs = db.OpenRecordset(queries::pairRows(r.Project, r.CustErrNum.toInteger()));
+            engine::Database db = ctx.state.store.DBEngine.Workspaces(0).OpenDatabase(ctx.state.store.DatabasePath);
+            engine::Recordset rs = db.OpenRecordset(queries::pairRows(r.Project, r.CustErrNum.toInteger()));
             rs.Delete();
             rs.Close();
         }

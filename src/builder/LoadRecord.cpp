@@ -18,8 +18,8 @@ void DropOnErrNum(HandlerContext& ctx, std::int16_t draggedErrNum) {
 void LoadErrorRecord(HandlerContext& ctx) {
     try {
         CustErrRecord& r = ctx.record();
-        dao::Database db = ctx.state.store.DBEngine.Workspaces(0).OpenDatabase(ctx.state.store.DatabasePath);
-        const dao::Recordset rs = db.OpenRecordset(queries::pairRows(r.Project, r.CustErrNum.toInteger()));
+        engine::Database db = ctx.state.store.DBEngine.Workspaces(0).OpenDatabase(ctx.state.store.DatabasePath);
+        const engine::Recordset rs = db.OpenRecordset(queries::pairRows(r.Project, r.CustErrNum.toInteger()));
 
         r.CustFunctionName = rs.Field(QStringLiteral("CustFunctionName")).toText();
         r.Project = rs.Field(QStringLiteral("Project"));

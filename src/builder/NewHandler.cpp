@@ -20,10 +20,10 @@ void StartNewHandler(HandlerContext& ctx) {
 
     trapStep(boxes, n, [&] { ctx.view.showRecordList(); });
 
-    std::optional<dao::Database> db;
+    std::optional<engine::Database> db;
     trapStep(boxes, n, [&] { db = ctx.state.store.DBEngine.Workspaces(0).OpenDatabase(ctx.state.store.DatabasePath); });
 
-    std::optional<dao::Recordset> lowest;
+    std::optional<engine::Recordset> lowest;
     trapStep(boxes, n, [&] {
         if (!db) {
             throw RuntimeError(errc::ObjectVariableNotSet);

@@ -87,9 +87,9 @@ void ProjectBoxKeyRelease(HandlerContext& ctx, int keyCode) {
     skipOnFailure([&] { prefix += ctx.view.projectSelectionValue(static_cast<int>(prefix.size())); });
 
     // A second cursor, so the list's own position does not move.
-    std::optional<dao::Recordset> search;
+    std::optional<engine::Recordset> search;
     skipOnFailure([&] {
-        const dao::Recordset* rows = ctx.data.Data2.Recordset();
+        const engine::Recordset* rows = ctx.data.Data2.Recordset();
         if (!rows) {
             throw RuntimeError(errc::ObjectVariableNotSet);
         }

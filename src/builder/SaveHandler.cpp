@@ -27,7 +27,7 @@ bool projectValueMissing(const Variant& value) {
     return value.isNull() || value.isEmpty() || (value.isText() && value.toText().isEmpty());
 }
 
-void writeRow(dao::Recordset& rs, const CustErrRecord& r, std::int64_t number) {
+void writeRow(engine::Recordset& rs, const CustErrRecord& r, std::int64_t number) {
     rs.SetField(QStringLiteral("CustFunctionName"), Variant(r.CustFunctionName));
     rs.SetField(QStringLiteral("CustErrNum"), Variant(number));
     rs.SetField(QStringLiteral("Project"), queries::boundProject(r.Project));
@@ -48,8 +48,8 @@ void writeRow(dao::Recordset& rs, const CustErrRecord& r, std::int64_t number) {
 
 SaveOutcome SaveCopyHandler(HandlerContext& ctx) {
     try {
-        dao::Workspace& ws = ctx.state.store.DBEngine.Workspaces(0);
-        dao::Database db = ws.OpenDatabase(ctx.state.store.DatabasePath);
+        engine::Workspace& ws = ctx.state.store.DBEngine.Workspaces(0);
+        engine::Database db = ws.OpenDatabase(ctx.state.store.DatabasePath);
 
         for (const Required& req : kRequired) {
             const bool empty =
@@ -66,8 +66,8 @@ SaveOutcome SaveCopyHandler(HandlerContext& ctx) {
 
         // Look-up and write in one write transaction: two programs saving the same pair at once
         // still leave one row.
-        dao::Transaction transaction(db);
-        dao::Recordset rs = db.OpenRecordset(queries::pairRows(r.Project, number));
+        engine::Transaction transaction(db);
+        engine::Recordset rs = db.OpenRecordset(queries::pairRows(r.Project, number));
         if (rs.AtBOF()) {
             rs.AddNew();
         } else {

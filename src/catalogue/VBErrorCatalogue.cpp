@@ -26,11 +26,11 @@ void GetVBErrors(CatalogueContext& ctx) {
     MessageBoxes& boxes = ctx.boxes;
     const int n = kGetVBErrorsFailure;
     trapStep(boxes, n, [&] { ctx.view.setGaugeVisible(true); });
-    std::optional<dao::Database> db;
+    std::optional<engine::Database> db;
     trapStep(boxes, n, [&] { db = ctx.store.DBEngine.Workspaces(0).OpenDatabase(ctx.store.DatabasePath); });
     trapStep(boxes, n, [&] { ctx.mouse.setMousePointer(pointer::Hourglass); });
     trapStep(boxes, n, [&] { need(db).Execute(QStringLiteral("DELETE FROM [VB Error Codes]")); });
-    std::optional<dao::Recordset> rs;
+    std::optional<engine::Recordset> rs;
     trapStep(boxes, n, [&] { rs = need(db).OpenRecordset(kVBErrorsTable); });
     for (int code = 1; code <= kLastCode; ++code) {
         QString text;
@@ -57,8 +57,8 @@ void DeleteVBErrors(CatalogueContext& ctx) {
         if (ctx.boxes.MsgBox(kConfirmDeleteVBErrorsMessage, 276, kAppTitle) == answer::No) {
             return;
         }
-        dao::Database db = ctx.store.DBEngine.Workspaces(0).OpenDatabase(ctx.store.DatabasePath);
-        dao::Recordset rs = db.OpenRecordset(dao::Query::tableRows(kVBErrorsTable, QString(), {}));
+        engine::Database db = ctx.store.DBEngine.Workspaces(0).OpenDatabase(ctx.store.DatabasePath);
+        engine::Recordset rs = db.OpenRecordset(engine::Query::tableRows(kVBErrorsTable, QString(), {}));
         rs.MoveFirst();
         while (!rs.AtEOF()) {
             rs.Delete();

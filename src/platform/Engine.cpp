@@ -19,7 +19,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace tw::dao {
+namespace tw::engine {
 
 namespace {
 
@@ -1323,4 +1323,4 @@ QString lockFilePath(const QString& storePath) {
     return storePath + QStringLiteral("-lock");
 }
 
-} // namespace tw::dao
+} // namespace tw::engine

@@ -12,7 +12,7 @@
 // The data access layer over SQLite: engine, workspace, database, recordset. Every failure
 // raises EngineError with a message a user can act on (or RuntimeError for a value that cannot
 // be converted). Values always reach SQLite as bound parameters.
-namespace tw::dao {
+namespace tw::engine {
 
 class Connection;
 struct RowSet;
@@ -99,8 +99,8 @@ private:
 
 /// A connection to the store. While open it holds a shared lock on the store's lock file, so
 /// that repair and compact can tell that the store is in use. Closes when destroyed; recordsets
-/// opened on it keep the connection until they go too, as their parent database stays alive in
-/// DAO. Close() ends it at once: its recordsets still read the rows they hold but write no more.
+/// opened on it keep the connection until they go too, so a recordset never outlives its
+/// database. Close() ends it at once: its recordsets still read the rows they hold but write no more.
 class Database {
 public:
     Database();
@@ -225,4 +225,4 @@ private:
 /// The lock file that guards a store: its path with "-lock" appended.
 QString lockFilePath(const QString& storePath);
 
-} // namespace tw::dao
+} // namespace tw::engine

@@ -11,7 +11,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace tw::dao::detail {
+namespace tw::engine::detail {
 
 FileLock::~FileLock() {
     release();
@@ -81,4 +81,4 @@ FileLock::Outcome FileLock::lock(const QString& path, Mode mode, int timeoutMs) 
     }
 }
 
-} // namespace tw::dao::detail
+} // namespace tw::engine::detail

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace tw::dao::detail {
+namespace tw::engine::detail {
 
 /// An advisory flock on a file of its own, held for the lifetime of the object. flock locks
 /// belong to the open file description, so two FileLocks in one process conflict as two
@@ -34,4 +34,4 @@ private:
     QString m_error;
 };
 
-} // namespace tw::dao::detail
+} // namespace tw::engine::detail

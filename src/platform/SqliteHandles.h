@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace tw::dao::detail {
+namespace tw::engine::detail {
 
 struct SqliteCloser {
     void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
@@ -16,4 +16,4 @@ struct StatementFinalizer {
 using DbHandle = std::unique_ptr<sqlite3, SqliteCloser>;
 using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-} // namespace tw::dao::detail
+} // namespace tw::engine::detail

@@ -22,7 +22,7 @@ void CompactRepairDatabase(StoreState& store, DataSources& data, MessageBoxes& b
         {
             // Held from the repair until the copy has taken the store's name, so that no other
             // program writes into the file about to be replaced.
-            const dao::StoreLock held = store.DBEngine.LockStore(store.DatabasePath);
+            const engine::StoreLock held = store.DBEngine.LockStore(store.DatabasePath);
             store.DBEngine.RepairDatabase(store.DatabasePath, held);
             store.DBEngine.CompactDatabase(store.DatabasePath, temporary, held);
             renameNoReplace(store.DatabasePath, directory + QLatin1Char('/') + kBackupStoreName);

@@ -12,13 +12,13 @@ namespace tw::queries {
 
 /// The lowest number of one project, in the column MinofCustErrNum; no row for a project without
 /// rows. Letter case of the project is ignored.
-dao::Query lowestNumber(const Variant& project);
+engine::Query lowestNumber(const Variant& project);
 /// All fields of one project's rows, ascending by number; updatable.
-dao::Query projectRows(const Variant& project);
+engine::Query projectRows(const Variant& project);
 /// All fields of the rows with one (project, number) pair; updatable.
-dao::Query pairRows(const Variant& project, std::int64_t number);
+engine::Query pairRows(const Variant& project, std::int64_t number);
 /// Each stored project once, ascending, letter case ignored.
-dao::Query distinctProjects();
+engine::Query distinctProjects();
 
 /// A project as it is bound: empty counts as the empty text.
 Variant boundProject(const Variant& project);

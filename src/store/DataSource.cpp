@@ -13,7 +13,7 @@ void DataSource::setDatabaseName(const QString& path) {
     m_databaseName = path;
 }
 
-void DataSource::setRecordSource(dao::Query query) {
+void DataSource::setRecordSource(engine::Query query) {
     m_recordSource = std::move(query);
 }
 
@@ -22,9 +22,9 @@ void DataSource::Refresh() {
         return;
     }
     if (!m_database.isOpen()) {
-        m_database = dao::Database::open(m_databaseName);
+        m_database = engine::Database::open(m_databaseName);
     }
-    dao::Recordset rows = m_database.OpenRecordset(*m_recordSource);
+    engine::Recordset rows = m_database.OpenRecordset(*m_recordSource);
     m_recordset = std::move(rows);
     emit refreshed();
 }

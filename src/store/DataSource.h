@@ -20,8 +20,8 @@ public:
     /// Connects nothing; the next Refresh connects to the new path.
     void setDatabaseName(const QString& path);
 
-    const std::optional<dao::Query>& RecordSource() const { return m_recordSource; }
-    void setRecordSource(dao::Query query);
+    const std::optional<engine::Query>& RecordSource() const { return m_recordSource; }
+    void setRecordSource(engine::Query query);
 
     /// Connects if needed and runs the record source again; bound controls then show the new
     /// rows. Without a record source there is nothing to run and nothing happens. On failure the
@@ -32,8 +32,8 @@ public:
     bool isConnected() const { return m_database.isOpen(); }
 
     /// The current rows, or nullptr before the first successful Refresh.
-    dao::Recordset* Recordset() { return m_recordset ? &*m_recordset : nullptr; }
-    const dao::Recordset* Recordset() const { return m_recordset ? &*m_recordset : nullptr; }
+    engine::Recordset* Recordset() { return m_recordset ? &*m_recordset : nullptr; }
+    const engine::Recordset* Recordset() const { return m_recordset ? &*m_recordset : nullptr; }
 
 signals:
     /// Emitted after every successful Refresh.
@@ -41,9 +41,9 @@ signals:
 
 private:
     QString m_databaseName;
-    std::optional<dao::Query> m_recordSource;
-    dao::Database m_database;
-    std::optional<dao::Recordset> m_recordset;
+    std::optional<engine::Query> m_recordSource;
+    engine::Database m_database;
+    std::optional<engine::Recordset> m_recordset;
 };
 
 /// The three data sources of the main window.

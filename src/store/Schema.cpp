@@ -38,7 +38,7 @@ const char* const kSchema[] = {
 } // namespace
 
 void createStore(const QString& path) {
-    dao::Database db = dao::Database::create(path);
+    engine::Database db = engine::Database::create(path);
     try {
         db.beginTransaction();
         for (const char* statement : kSchema) {

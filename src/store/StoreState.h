@@ -15,7 +15,7 @@ inline const QString kVBErrorsTable = QStringLiteral("VB Error Codes");
 struct StoreState {
     QString SystemDbPath;
     QString DatabasePath;
-    dao::DBEngine DBEngine;
+    engine::DBEngine DBEngine;
 };
 
 } // namespace tw

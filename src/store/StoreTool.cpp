@@ -66,7 +66,7 @@ QString printable(const Variant& v) {
     return shown;
 }
 
-void printTable(const dao::Recordset& rs, QTextStream& out) {
+void printTable(const engine::Recordset& rs, QTextStream& out) {
     const int columns = static_cast<int>(rs.fieldNames().size());
     std::vector<std::vector<QString>> cells;
     std::vector<bool> numeric(static_cast<std::size_t>(columns), true);
@@ -129,9 +129,9 @@ int create(const QStringList& args, QTextStream& out) {
 }
 
 int list(const QStringList& args, QTextStream& out) {
-    dao::Database db = dao::Database::open(storeIn(args, 1));
-    const dao::Recordset rs =
-        db.OpenRecordset(dao::Query::readOnly(selectColumns() + QStringLiteral("ORDER BY [Project], [CustErrNum]")));
+    engine::Database db = engine::Database::open(storeIn(args, 1));
+    const engine::Recordset rs =
+        db.OpenRecordset(engine::Query::readOnly(selectColumns() + QStringLiteral("ORDER BY [Project], [CustErrNum]")));
     printTable(rs, out);
     return storetool::kOk;
 }
@@ -144,8 +144,8 @@ int find(const QStringList& args, QTextStream& out, QTextStream& err) {
             << '\n';
         return storetool::kUsage;
     }
-    dao::Database db = dao::Database::open(storeIn(args, 3));
-    const dao::Recordset rs = db.OpenRecordset(dao::Query::readOnly(
+    engine::Database db = engine::Database::open(storeIn(args, 3));
+    const engine::Recordset rs = db.OpenRecordset(engine::Query::readOnly(
         selectColumns() + QStringLiteral("WHERE [Project] = ?1 AND [CustErrNum] = ?2 ORDER BY [Project]"),
         {Variant(args[1]), Variant(number)}));
     if (rs.rowCount() == 0) {

@@ -36,13 +36,13 @@ DataSourceModel::DataSourceModel(DataSource& source, std::vector<GridColumn> col
     connect(&m_source, &DataSource::refreshed, this, &DataSourceModel::reload);
 }
 
-dao::Recordset* DataSourceModel::rows() const {
+engine::Recordset* DataSourceModel::rows() const {
     return m_source.Recordset();
 }
 
 void DataSourceModel::reload() {
     beginResetModel();
-    const dao::Recordset* rs = rows();
+    const engine::Recordset* rs = rows();
     m_shownRows = rs ? rs->rowCount() : 0;
     endResetModel();
 }
@@ -78,7 +78,7 @@ QVariant DataSourceModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && role != Qt::EditRole) {
         return QVariant();
     }
-    const dao::Recordset* rs = rows();
+    const engine::Recordset* rs = rows();
     if (!rs || index.row() >= m_shownRows || index.row() >= rs->rowCount()) {
         return QVariant();
     }
@@ -102,7 +102,7 @@ Qt::ItemFlags DataSourceModel::flags(const QModelIndex& index) const {
         return Qt::NoItemFlags;
     }
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    const dao::Recordset* rs = rows();
+    const engine::Recordset* rs = rows();
     const bool updatable = rs && rs->isUpdatable();
     if (updatable && ((isNewRowLine(index.row()) && m_permissions.allowAddNew) ||
                       (!isNewRowLine(index.row()) && m_permissions.allowUpdate))) {
@@ -115,7 +115,7 @@ bool DataSourceModel::setData(const QModelIndex& index, const QVariant& value, i
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) {
         return false;
     }
-    dao::Recordset* rs = rows();
+    engine::Recordset* rs = rows();
     const GridColumn& col = m_columns[static_cast<std::size_t>(index.column())];
     const bool adding = isNewRowLine(index.row());
     try {
@@ -151,7 +151,7 @@ bool DataSourceModel::setData(const QModelIndex& index, const QVariant& value, i
 }
 
 bool DataSourceModel::removeRows(int row, int count, const QModelIndex& parent) {
-    dao::Recordset* rs = rows();
+    engine::Recordset* rs = rows();
     if (parent.isValid() || !m_permissions.allowDelete || !rs || !rs->isUpdatable() || count != 1 || row < 0 ||
         row >= dataRowCount()) {
         return false;

@@ -60,7 +60,7 @@ signals:
 
 private:
     void reload();
-    dao::Recordset* rows() const;
+    engine::Recordset* rows() const;
 
     DataSource& m_source;
     std::vector<GridColumn> m_columns;

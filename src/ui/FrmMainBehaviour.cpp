@@ -94,7 +94,7 @@ FrmMainBehaviour::FrmMainBehaviour(QWidget* window, AppContext context)
                                                                                        m_catalogueWindow, context.boxes,
                                                                                        m_mouse} {
     // The catalogue always shows the whole table.
-    m_data3->setRecordSource(dao::Query::wholeTable(kVBErrorsTable));
+    m_data3->setRecordSource(engine::Query::wholeTable(kVBErrorsTable));
     connectRules();
     connectProjectBox();
     connectGrids();
@@ -148,7 +148,7 @@ void FrmMainBehaviour::connectProjectBox() {
 
 void FrmMainBehaviour::refillProjectList() {
     QStringList names;
-    if (const dao::Recordset* rows = m_data2->Recordset()) {
+    if (const engine::Recordset* rows = m_data2->Recordset()) {
         const int field = rows->fieldIndex(QStringLiteral("Project"));
         for (int i = 0; i < rows->rowCount() && field >= 0; ++i) {
             const Variant v = rows->value(i, field);

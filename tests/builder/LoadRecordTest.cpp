@@ -159,7 +159,7 @@ TEST_F(LoadRecordTest, ARowAddedInTheGridWithEmptyFieldsFailsToLoad) {
 TEST_F(LoadRecordTest, GridEditsAreStoredAndRefusalsReported) {
     QTableView* g = grid(1);
     typeInCell(0, 1, QStringLiteral("Renamed"));
-    dao::Database db = dao::Database::open(m_store);
+    engine::Database db = engine::Database::open(m_store);
     EXPECT_EQ(db.OpenRecordset(queries::pairRows(Variant(QStringLiteral("Billing")), 32766))
                   .Field(QStringLiteral("CustFunctionName"))
                   .toText(),

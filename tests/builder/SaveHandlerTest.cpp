@@ -89,9 +89,9 @@ TEST_F(SaveHandlerTest, NewPairAddsOneRowAndSavingAgainUpdatesIt) {
     settle();
     EXPECT_EQ(countRows(m_store, QStringLiteral("billing"), 32767), 1);
     EXPECT_EQ(countAllRows(m_store), 2);
-    dao::Database db = dao::Database::open(m_store);
-    const dao::Recordset rs = db.OpenRecordset(
-        dao::Query::readOnly(QStringLiteral("SELECT * FROM [Custom Error Numbers] WHERE [Project] = 'Billing'")));
+    engine::Database db = engine::Database::open(m_store);
+    const engine::Recordset rs = db.OpenRecordset(
+        engine::Query::readOnly(QStringLiteral("SELECT * FROM [Custom Error Numbers] WHERE [Project] = 'Billing'")));
     EXPECT_EQ(rs.Field(QStringLiteral("CustFunctionName")).toText(), QStringLiteral("Renamed"));
     EXPECT_EQ(rs.Field(QStringLiteral("CustErrEF")).toInteger(), 2);
     EXPECT_TRUE(clipboardText().endsWith(QStringLiteral("\rExit Sub")));

@@ -30,10 +30,10 @@ protected:
         TempDirTest::SetUp();
         m_state.store.DatabasePath = path(QStringLiteral("Tallowin.mdb"));
         m_data3.setDatabaseName(m_state.store.DatabasePath);
-        m_data3.setRecordSource(dao::Query::wholeTable(kVBErrorsTable));
+        m_data3.setRecordSource(engine::Query::wholeTable(kVBErrorsTable));
     }
     int storedCodes() {
-        dao::Database db = dao::Database::open(m_state.store.DatabasePath);
+        engine::Database db = engine::Database::open(m_state.store.DatabasePath);
         return static_cast<int>(db.OpenRecordset(kVBErrorsTable).RecordCount());
     }
     ModuleState m_state;
@@ -50,8 +50,8 @@ TEST_F(CatalogueTest, RebuildKeepsEveryCodeWithATextOfItsOwnOnce) {
     GetVBErrors(m_ctx);
     EXPECT_TRUE(m_boxes.shown.empty());
     EXPECT_EQ(storedCodes(), static_cast<int>(kRuntimeMessageCount));
-    dao::Database db = dao::Database::open(m_state.store.DatabasePath);
-    const dao::Recordset rs = db.OpenRecordset(dao::Query::readOnly(
+    engine::Database db = engine::Database::open(m_state.store.DatabasePath);
+    const engine::Recordset rs = db.OpenRecordset(engine::Query::readOnly(
         QStringLiteral("SELECT [VBErrorText] FROM [VB Error Codes] WHERE [VBErrorCode] = ?1"), {Variant(13)}));
     EXPECT_EQ(rs.Field(kVBErrorTextField).toText(), QStringLiteral("Type mismatch"));
     // The gauge moves every 500th code, 65 times per rebuild, and ends hidden.

@@ -12,7 +12,7 @@
 #include <memory>
 #include <ostream>
 
-namespace tw::dao {
+namespace tw::engine {
 namespace {
 
 QByteArray bytesOf(const QString& file) {
@@ -255,9 +255,9 @@ TEST_F(MaintenanceTest, ACompactedStoreKeepsItsRowsWhenRenamedIntoPlace) {
 }
 
 } // namespace
-} // namespace tw::dao
+} // namespace tw::engine
 
-namespace tw::dao {
+namespace tw::engine {
 namespace {
 
 TEST_F(MaintenanceTest, AHeldLockKeepsOthersOutFromRepairToRename) {
@@ -280,4 +280,4 @@ TEST_F(MaintenanceTest, AHeldLockKeepsOthersOutFromRepairToRename) {
 }
 
 } // namespace
-} // namespace tw::dao
+} // namespace tw::engine

@@ -10,7 +10,7 @@
 #include <functional>
 #include <ostream>
 
-namespace tw::dao {
+namespace tw::engine {
 namespace {
 
 const QString kTable = QStringLiteral("Custom Error Numbers");
@@ -522,4 +522,4 @@ TEST_F(EngineTest, ARecordsetKeepsATemporaryDatabaseOpen) {
 }
 
 } // namespace
-} // namespace tw::dao
+} // namespace tw::engine

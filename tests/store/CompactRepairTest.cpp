@@ -25,7 +25,7 @@ protected:
         }
         m_d1.setRecordSource(queries::projectRows(Variant(QStringLiteral("Billing"))));
         m_d2.setRecordSource(queries::distinctProjects());
-        m_d3.setRecordSource(dao::Query::wholeTable(kVBErrorsTable));
+        m_d3.setRecordSource(engine::Query::wholeTable(kVBErrorsTable));
     }
     void run() { CompactRepairDatabase(m_store, m_data, m_boxes, m_pointer); }
     QStringList failures() const {
@@ -93,7 +93,7 @@ TEST_F(CompactRepairTest, LeftoverFilesStopItAndAreNeverReplaced) {
 
 TEST_F(CompactRepairTest, AStoreHeldOpenElsewhereIsLeftAlone) {
     makeStore();
-    const dao::Database holder = dao::Database::open(m_store.DatabasePath);
+    const engine::Database holder = engine::Database::open(m_store.DatabasePath);
     run();
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_TRUE(m_boxes.shown[0].text.startsWith(QStringLiteral("Refer to Error number 32767 ")));

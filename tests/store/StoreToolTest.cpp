@@ -36,7 +36,7 @@ protected:
     }
 
     void insert(const QString& store, const Variant& project, int number, const Variant& function) {
-        dao::Database db = dao::Database::open(store);
+        engine::Database db = engine::Database::open(store);
         db.Execute(QStringLiteral("INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum], [CustFunctionName]) "
                                   "VALUES (?1, ?2, ?3)"),
                    {project, Variant(number), function});
@@ -50,7 +50,7 @@ TEST_F(StoreToolTest, CreateMakesAnEmptyStoreWithBothTables) {
     const ToolRun run = runTool({QStringLiteral("create"), path(QStringLiteral("data"))});
 
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    dao::Database db = dao::Database::open(store);
+    engine::Database db = engine::Database::open(store);
     EXPECT_EQ(db.OpenRecordset(QStringLiteral("Custom Error Numbers")).RecordCount(), 0);
     EXPECT_EQ(db.OpenRecordset(QStringLiteral("VB Error Codes")).fieldNames(),
               (QStringList{QStringLiteral("VBErrorCode"), QStringLiteral("VBErrorText")}));

@@ -20,7 +20,7 @@ CustErrRecord sampleRecord(const QString& project, std::int64_t number, const QS
 }
 
 void insertRow(const QString& storePath, const CustErrRecord& r) {
-    dao::Database db = dao::Database::open(storePath);
+    engine::Database db = engine::Database::open(storePath);
     db.Execute(QStringLiteral("INSERT INTO [Custom Error Numbers] ([CustFunctionName], [CustErrNum], [Project], "
                               "[CustErrStmt], [CustErrHandler], [CustErrMB1], [CustErrMB2], [CustErrMB3], [MB21], "
                               "[MB22], [MB23], [MB24], [CustErrEDS], [CustErrEF]) "
@@ -37,17 +37,17 @@ void insertRows(const QString& storePath, const QString& project, const std::vec
 }
 
 int countRows(const QString& storePath, const QString& project, std::int64_t number) {
-    dao::Database db = dao::Database::open(storePath);
-    const dao::Recordset rs = db.OpenRecordset(dao::Query::readOnly(
+    engine::Database db = engine::Database::open(storePath);
+    const engine::Recordset rs = db.OpenRecordset(engine::Query::readOnly(
         QStringLiteral("SELECT COUNT(*) AS [n] FROM [Custom Error Numbers] WHERE [Project] = ?1 AND [CustErrNum] = ?2"),
         {Variant(project), Variant(number)}));
     return static_cast<int>(rs.Field(QStringLiteral("n")).toInteger());
 }
 
 int countAllRows(const QString& storePath) {
-    dao::Database db = dao::Database::open(storePath);
-    const dao::Recordset rs =
-        db.OpenRecordset(dao::Query::readOnly(QStringLiteral("SELECT COUNT(*) AS [n] FROM [Custom Error Numbers]")));
+    engine::Database db = engine::Database::open(storePath);
+    const engine::Recordset rs =
+        db.OpenRecordset(engine::Query::readOnly(QStringLiteral("SELECT COUNT(*) AS [n] FROM [Custom Error Numbers]")));
     return static_cast<int>(rs.Field(QStringLiteral("n")).toInteger());
 }
 

@@ -69,7 +69,7 @@ TEST_F(DataSourceModelTest, ARefusedWriteChangesNothingAndIsAnnounced) {
 TEST_F(DataSourceModelTest, CatalogueOnlyUpdates) {
     DataSource catalogue(QStringLiteral("Data3"));
     catalogue.setDatabaseName(m_path);
-    catalogue.setRecordSource(dao::Query::wholeTable(tw::kVBErrorsTable));
+    catalogue.setRecordSource(engine::Query::wholeTable(tw::kVBErrorsTable));
     DataSourceModel model(catalogue, catalogueColumns(), cataloguePermissions());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     catalogue.Refresh();

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        tw::dao::Database db = tw::dao::Database::open(args[1]);
+        tw::engine::Database db = tw::engine::Database::open(args[1]);
         std::fputs("ready\n", stdout);
         std::fflush(stdout);
         std::string line;
