@@ -13,16 +13,6 @@ namespace {
 
 class MainTest : public TempDirTest {
 protected:
-    QString iniPath() const { return windir() + QStringLiteral("/VB.INI"); }
-    void writeIni(const QByteArray& bytes) const {
-        QFile f(iniPath());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray readIni() const {
-        QFile f(iniPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     ScriptedBoxes boxes;
 };
 

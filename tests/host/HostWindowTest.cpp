@@ -80,15 +80,6 @@ protected:
                           [&log, id] { return std::make_shared<FakeAddIn>(log, id.section(QLatin1Char('.'), 0, 0)); }});
         }
     }
-    void writeIni(const QByteArray& bytes) const {
-        QFile f(windir() + QStringLiteral("/VB.INI"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray readIni() const {
-        QFile f(windir() + QStringLiteral("/VB.INI"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     static QMenu* addInsMenu(HostWindow& w) { return w.findChild<QMenu*>(QStringLiteral("menuAddIns")); }
     static QStringList captions(HostWindow& w) {
         QStringList out;

@@ -23,11 +23,6 @@ protected:
         makeStore();
         registerTrapwise(registry, module);
     }
-    void writeIni(const QByteArray& bytes) const {
-        QFile f(windir() + QStringLiteral("/VB.INI"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
     static QAction* trapwiseLine(host::HostWindow& w) {
         for (QAction* a : w.findChild<QMenu*>(QStringLiteral("menuAddIns"))->actions()) {
             if (a->text() == QStringLiteral("Trapwise")) {

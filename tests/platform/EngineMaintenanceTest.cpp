@@ -15,16 +15,8 @@
 namespace tw::engine {
 namespace {
 
-QByteArray bytesOf(const QString& file) {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& file, const QByteArray& bytes) {
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
+using test::readFile;
+using test::writeFile;
 
 /// What SQLite itself says of a file, through a handle of its own.
 struct RawFacts {
@@ -121,7 +113,7 @@ protected:
     /// Changes one byte of the given page where needle first occurs on it, or at offset.
     void damagePage(int page, const QByteArray& needle, int offset, char value) {
         const RawFacts facts = rawFacts(m_store);
-        QByteArray bytes = bytesOf(m_store);
+        QByteArray bytes = readFile(m_store);
         const qsizetype start = qsizetype(page - 1) * facts.pageSize;
         qsizetype at = start + offset;
         if (!needle.isEmpty()) {
@@ -130,7 +122,7 @@ protected:
             ASSERT_LT(at, start + facts.pageSize);
         }
         bytes[at] = value;
-        writeBytes(m_store, bytes);
+        writeFile(m_store, bytes);
     }
 
     QString m_store;
@@ -139,26 +131,26 @@ protected:
 
 TEST_F(MaintenanceTest, CompactWritesAConsistentCopyAndLeavesTheSource) {
     const QString copy = path(QStringLiteral("Tempowin.mdb"));
-    const QByteArray before = bytesOf(m_store);
+    const QByteArray before = readFile(m_store);
 
     m_engine.CompactDatabase(m_store, copy);
 
-    EXPECT_EQ(bytesOf(m_store), before);
+    EXPECT_EQ(readFile(m_store), before);
     EXPECT_EQ(rows(copy), 20);
     EXPECT_EQ(rawFacts(copy).integrity, QStringList{QStringLiteral("ok")});
 }
 
 TEST_F(MaintenanceTest, CompactIntoAnExistingFileFailsAndChangesNeither) {
     const QString copy = path(QStringLiteral("Tempowin.mdb"));
-    writeBytes(copy, "left over from an earlier run");
-    const QByteArray store = bytesOf(m_store);
+    writeFile(copy, "left over from an earlier run");
+    const QByteArray store = readFile(m_store);
 
     const QString text = failureOf([&] { m_engine.CompactDatabase(m_store, copy); });
 
     EXPECT_TRUE(text.contains(copy)) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("already exists"))) << text.toStdString();
-    EXPECT_EQ(bytesOf(copy), QByteArray("left over from an earlier run"));
-    EXPECT_EQ(bytesOf(m_store), store);
+    EXPECT_EQ(readFile(copy), QByteArray("left over from an earlier run"));
+    EXPECT_EQ(readFile(m_store), store);
 }
 
 TEST_F(MaintenanceTest, AMissingStoreFailsClearlyAndCreatesNothing) {
@@ -194,10 +186,10 @@ protected:
 
 TEST_P(HeldStoreTest, IsRefusedWhileThisProcessHoldsTheStore) {
     Database other = Database::open(m_store);
-    const QByteArray before = bytesOf(m_store);
+    const QByteArray before = readFile(m_store);
 
     EXPECT_EQ(failureOf([&] { run(); }), held());
-    EXPECT_EQ(bytesOf(m_store), before);
+    EXPECT_EQ(readFile(m_store), before);
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("Tempowin.mdb"))));
 
     other.Close();
@@ -235,13 +227,13 @@ TEST_F(MaintenanceTest, RepairMendsDamageConfinedToAnIndex) {
 
 TEST_F(MaintenanceTest, RepairRefusesDamagedTableDataAndLeavesTheFile) {
     damagePage(rawFacts(m_store).tableRoot, QByteArray(), 2, 0x10); // a free block where none can be
-    const QByteArray damaged = bytesOf(m_store);
+    const QByteArray damaged = readFile(m_store);
 
     const QString text = failureOf([&] { m_engine.RepairDatabase(m_store); });
 
     EXPECT_TRUE(text.startsWith(QStringLiteral("The store '%1' is damaged and cannot be repaired: ").arg(m_store)))
         << text.toStdString();
-    EXPECT_EQ(bytesOf(m_store), damaged);
+    EXPECT_EQ(readFile(m_store), damaged);
 }
 
 TEST_F(MaintenanceTest, ACompactedStoreKeepsItsRowsWhenRenamedIntoPlace) {

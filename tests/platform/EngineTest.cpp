@@ -13,6 +13,9 @@
 namespace tw::engine {
 namespace {
 
+using test::readFile;
+using test::writeFile;
+
 const QString kTable = QStringLiteral("Custom Error Numbers");
 
 class EngineTest : public test::TempDirTest {
@@ -59,10 +62,7 @@ TEST_F(EngineTest, OpeningAMissingFileFailsNamingItAndCreatesNothing) {
 
 TEST_F(EngineTest, AFileThatIsNoDatabaseFailsAtOpen) {
     const QString bogus = path(QStringLiteral("Bogus.mdb"));
-    QFile f(bogus);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(8192, 'x'));
-    f.close();
+    writeFile(bogus, QByteArray(8192, 'x'));
 
     const QString text = failureOf([&] { Database::open(bogus); });
 
@@ -71,17 +71,13 @@ TEST_F(EngineTest, AFileThatIsNoDatabaseFailsAtOpen) {
 
 TEST_F(EngineTest, CreateNeverWritesOverAnExistingFile) {
     const QString existing = path(QStringLiteral("Existing.mdb"));
-    QFile f(existing);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("keep me");
-    f.close();
+    writeFile(existing, "keep me");
 
     const QString text = failureOf([&] { Database::create(existing); });
 
     EXPECT_TRUE(text.contains(existing)) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("already exists"))) << text.toStdString();
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("keep me"));
+    EXPECT_EQ(readFile(existing), QByteArray("keep me"));
 }
 
 TEST_F(EngineTest, TwoConnectionsInOneProcessSeeEachOthersWrites) {

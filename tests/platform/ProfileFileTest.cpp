@@ -18,16 +18,6 @@ const QString kIni = QStringLiteral("VB.INI");
 
 class ProfileFileTest : public TempDirTest {
 protected:
-    QString iniPath() const { return windir() + QStringLiteral("/VB.INI"); }
-    void writeIni(const QByteArray& bytes) const {
-        QFile f(iniPath());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray readIni() const {
-        QFile f(iniPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     /// Reads as the add-in does: a 255-character buffer of code 0 and the size 256.
     QString read(const QString& section, const QString& key, int* copied = nullptr) const {
         QString buffer(255, QChar(0));

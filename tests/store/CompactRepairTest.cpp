@@ -35,10 +35,6 @@ protected:
         }
         return texts;
     }
-    QByteArray bytes(const QString& name) const {
-        QFile f(path(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
 
     StoreState m_store;
     DataSource m_d1{QStringLiteral("Data1")}, m_d2{QStringLiteral("Data2")}, m_d3{QStringLiteral("Data3")};
@@ -66,27 +62,21 @@ TEST_F(CompactRepairTest, CompactsInPlaceWhileTheWindowsSourcesAreOpen) {
 TEST_F(CompactRepairTest, LeftoverFilesStopItAndAreNeverReplaced) {
     makeStore();
     insertRows(m_store.DatabasePath, QStringLiteral("Billing"), {32767});
-    QFile leftover(path(QStringLiteral("Tempowin.mdb")));
-    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
-    leftover.write("left over");
-    leftover.close();
+    writeFile(path(QStringLiteral("Tempowin.mdb")), "left over");
     run();
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_TRUE(m_boxes.shown[0].text.startsWith(QStringLiteral("Refer to Error number 32767 ")));
-    EXPECT_EQ(bytes(QStringLiteral("Tempowin.mdb")), QByteArray("left over"));
+    EXPECT_EQ(readFile(path(QStringLiteral("Tempowin.mdb"))), QByteArray("left over"));
     EXPECT_EQ(countAllRows(m_store.DatabasePath), 1);
 
     // A leftover backup stops the first rename: the compacted copy stays under the temporary name.
     QFile::remove(path(QStringLiteral("Tempowin.mdb")));
-    QFile old(path(QStringLiteral("Tallowin.old")));
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old");
-    old.close();
+    writeFile(path(QStringLiteral("Tallowin.old")), "old");
     m_boxes.shown.clear();
     run();
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_TRUE(m_boxes.shown[0].text.startsWith(QStringLiteral("Refer to Error number 32767 ")));
-    EXPECT_EQ(bytes(QStringLiteral("Tallowin.old")), QByteArray("old"));
+    EXPECT_EQ(readFile(path(QStringLiteral("Tallowin.old"))), QByteArray("old"));
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("Tempowin.mdb"))));
     EXPECT_EQ(countAllRows(m_store.DatabasePath), 1);
 }

@@ -12,6 +12,9 @@
 namespace tw {
 namespace {
 
+using test::readFile;
+using test::writeFile;
+
 struct ToolRun {
     int exitCode = -1;
     QString out;
@@ -66,29 +69,21 @@ TEST_F(StoreToolTest, CreateWithoutAFolderUsesTheCurrentOne) {
 TEST_F(StoreToolTest, CreateRefusesToWriteOverAnExistingStore) {
     const QString store = makeStore();
     insert(store, "Demo", 32767, "Keep");
-    QFile file(store);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray before = file.readAll();
-    file.close();
+    const QByteArray before = readFile(store);
 
     const ToolRun run = runTool({QStringLiteral("create"), dir()});
 
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("already exists"))) << run.err.toStdString();
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(readFile(store), before);
 }
 
 TEST_F(StoreToolTest, CreateStoreRefusesAnExistingFileAndLeavesIt) {
     const QString store = path(QStringLiteral("Tallowin.mdb"));
-    QFile file(store);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not mine");
-    file.close();
+    writeFile(store, "not mine");
 
     EXPECT_THROW(createStore(store), EngineError);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("not mine"));
+    EXPECT_EQ(readFile(store), QByteArray("not mine"));
 }
 
 TEST_F(StoreToolTest, ListPrintsEveryRowByProjectThenNumber) {

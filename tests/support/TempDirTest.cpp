@@ -2,7 +2,28 @@
 
 #include "store/Schema.h"
 
+#include <QFile>
+
 namespace tw::test {
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+void TempDirTest::writeIni(const QByteArray& bytes) const {
+    writeFile(iniPath(), bytes);
+}
+
+QByteArray TempDirTest::readIni() const {
+    return readFile(iniPath());
+}
 
 void TempDirTest::SetUp() {
     ASSERT_TRUE(m_dir.isValid());

@@ -8,6 +8,11 @@
 
 namespace tw::test {
 
+/// The whole file, or nothing when it cannot be read.
+QByteArray readFile(const QString& path);
+/// Writes the file whole, replacing what was there; the test fails when it cannot.
+void writeFile(const QString& path, const QByteArray& bytes);
+
 /// Runs each test in a fresh temporary directory as the current directory, with its own WINDIR
 /// (a subdirectory), and restores both afterwards. Nothing is written anywhere else.
 class TempDirTest : public ::testing::Test {
@@ -21,6 +26,11 @@ protected:
 
     /// Creates an empty store (both tables) in dir() and returns its path.
     QString makeStore();
+
+    /// VB.INI of the test's Windows directory.
+    QString iniPath() const { return windir() + QStringLiteral("/VB.INI"); }
+    void writeIni(const QByteArray& bytes) const;
+    QByteArray readIni() const;
 
 private:
     QTemporaryDir m_dir;

@@ -14,12 +14,6 @@ namespace {
 
 using HelpTest = UiTest;
 
-void writeFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
 HelpViewer* viewerOf(const FrmMain& w) {
     return w.findChild<HelpViewer*>();
 }
