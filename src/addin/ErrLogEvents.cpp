@@ -10,12 +10,6 @@ namespace {
 const QString kMenuCaption = QStringLiteral("Trapwise");
 const QString kRegistrationFailure = QStringLiteral("Possible Failure during OLE registration.");
 
-template <typename T> T& present(const std::shared_ptr<T>& object) {
-    if (!object) {
-        throw RuntimeError(errc::ObjectVariableNotSet);
-    }
-    return *object;
-}
 } // namespace
 
 ErrLogEvents::ErrLogEvents(std::shared_ptr<AddinModule> module) : m_module(std::move(module)) {}
@@ -39,18 +33,18 @@ void ErrLogEvents::AfterClick() {
 
 void ErrLogEvents::ConnectAddIn(std::shared_ptr<vbext::Application> VBInstance) {
     trapped([&] { HostInstance = VBInstance; });
-    trapped([&] { AddInMenuLine = present(VBInstance).AddInMenu().MenuItems().Add(kMenuCaption); });
+    trapped([&] { AddInMenuLine = objectOf(VBInstance).AddInMenu().MenuItems().Add(kMenuCaption); });
     trapped([&] {
         if (!MenuHandler) {
             MenuHandler = std::make_shared<ErrLogEvents>(m_module);
         }
-        MenuConnectID = present(AddInMenuLine).ConnectEvents(MenuHandler);
+        MenuConnectID = objectOf(AddInMenuLine).ConnectEvents(MenuHandler);
     });
 }
 
 void ErrLogEvents::DisconnectAddIn(std::int16_t& /*Mode*/) {
-    present(AddInMenuLine).DisconnectEvents(MenuConnectID);
-    present(HostInstance).AddInMenu().MenuItems().Remove(AddInMenuLine);
+    objectOf(AddInMenuLine).DisconnectEvents(MenuConnectID);
+    objectOf(HostInstance).AddInMenu().MenuItems().Remove(AddInMenuLine);
 }
 
 } // namespace tw

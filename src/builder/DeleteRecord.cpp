@@ -6,8 +6,7 @@ namespace tw {
 
 void DeleteErrorRecord(HandlerContext& ctx) {
     try {
-        const Variant project = ctx.view.projectValue();
-        if (project.isNull() || project.isEmpty() || project.toText().isEmpty()) {
+        if (projectBoxEmpty(ctx.view)) {
             ctx.boxes.MsgBox(kNeedProjectMessage, 16, kAppTitle);
             ctx.view.setFocus(FocusTarget::cmbProject);
             return;

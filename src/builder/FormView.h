@@ -60,4 +60,10 @@ public:
     virtual void sendTab() = 0;
 };
 
+/// The project box counts as empty when its value is missing or the empty text.
+inline bool projectBoxEmpty(const FormView& view) {
+    const Variant value = view.projectValue();
+    return value.isNull() || value.isEmpty() || (value.isText() && value.toText().isEmpty());
+}
+
 } // namespace tw

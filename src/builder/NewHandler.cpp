@@ -24,20 +24,12 @@ void StartNewHandler(HandlerContext& ctx) {
     trapStep(boxes, n, [&] { db = ctx.state.store.DBEngine.Workspaces(0).OpenDatabase(ctx.state.store.DatabasePath); });
 
     std::optional<engine::Recordset> lowest;
-    trapStep(boxes, n, [&] {
-        if (!db) {
-            throw RuntimeError(errc::ObjectVariableNotSet);
-        }
-        lowest = db->OpenRecordset(queries::lowestNumber(r.Project));
-    });
+    trapStep(boxes, n, [&] { lowest = objectOf(db).OpenRecordset(queries::lowestNumber(r.Project)); });
 
     // A lookup that failed counts as a project without rows.
     std::int64_t number = kFirstNumber;
     trapStep(boxes, n, [&] {
-        if (!lowest) {
-            throw RuntimeError(errc::ObjectVariableNotSet);
-        }
-        if (lowest->RecordCount() > 0) {
+        if (objectOf(lowest).RecordCount() > 0) {
             const Variant minimum = lowest->Field(QStringLiteral("MinofCustErrNum"));
             if (!minimum.isNull()) {
                 number = minimum.toInteger() - 1;

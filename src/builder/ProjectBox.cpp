@@ -90,22 +90,11 @@ void ProjectBoxKeyRelease(HandlerContext& ctx, int keyCode) {
     std::optional<engine::Recordset> search;
     skipOnFailure([&] {
         const engine::Recordset* rows = ctx.data.Data2.Recordset();
-        if (!rows) {
-            throw RuntimeError(errc::ObjectVariableNotSet);
-        }
-        search = rows->Clone();
+        search = objectOf(rows).Clone();
     });
+    skipOnFailure([&] { objectOf(search).FindFirst(QStringLiteral("Project"), prefix); });
     skipOnFailure([&] {
-        if (!search) {
-            throw RuntimeError(errc::ObjectVariableNotSet);
-        }
-        search->FindFirst(QStringLiteral("Project"), prefix);
-    });
-    skipOnFailure([&] {
-        if (!search) {
-            throw RuntimeError(errc::ObjectVariableNotSet);
-        }
-        if (search->NoMatch()) {
+        if (objectOf(search).NoMatch()) {
             ctx.view.setProjectText(prefix);
         } else {
             ctx.view.setProjectSelectionValue(search->Field(QStringLiteral("Project")).toText(),

@@ -23,10 +23,6 @@ constexpr Required kRequired[] = {
     {Box::txtCustErrMB3, FocusTarget::txtCustErrMB3},
 };
 
-bool projectValueMissing(const Variant& value) {
-    return value.isNull() || value.isEmpty() || (value.isText() && value.toText().isEmpty());
-}
-
 void writeRow(engine::Recordset& rs, const CustErrRecord& r, std::int64_t number) {
     rs.SetField(QStringLiteral("CustFunctionName"), Variant(r.CustFunctionName));
     rs.SetField(QStringLiteral("CustErrNum"), Variant(number));
@@ -52,8 +48,7 @@ SaveOutcome SaveCopyHandler(HandlerContext& ctx) {
         engine::Database db = ws.OpenDatabase(ctx.state.store.DatabasePath);
 
         for (const Required& req : kRequired) {
-            const bool empty =
-                req.box ? ctx.view.text(*req.box).isEmpty() : projectValueMissing(ctx.view.projectValue());
+            const bool empty = req.box ? ctx.view.text(*req.box).isEmpty() : projectBoxEmpty(ctx.view);
             if (empty) {
                 ctx.boxes.MsgBox(kRequiredFieldsMessage, 16, kAppTitle);
                 ctx.view.setFocus(req.focus);

@@ -13,13 +13,6 @@ constexpr int kDeleteVBErrorsFailure = 32765;
 constexpr int kLastCode = 32767;
 constexpr int kGaugeStep = 500;
 
-template <typename T> T& need(std::optional<T>& object) {
-    if (!object) {
-        throw RuntimeError(errc::ObjectVariableNotSet);
-    }
-    return *object;
-}
-
 } // namespace
 
 void GetVBErrors(CatalogueContext& ctx) {
@@ -29,23 +22,23 @@ void GetVBErrors(CatalogueContext& ctx) {
     std::optional<engine::Database> db;
     trapStep(boxes, n, [&] { db = ctx.store.DBEngine.Workspaces(0).OpenDatabase(ctx.store.DatabasePath); });
     trapStep(boxes, n, [&] { ctx.mouse.setMousePointer(pointer::Hourglass); });
-    trapStep(boxes, n, [&] { need(db).Execute(QStringLiteral("DELETE FROM [VB Error Codes]")); });
+    trapStep(boxes, n, [&] { objectOf(db).Execute(QStringLiteral("DELETE FROM [VB Error Codes]")); });
     std::optional<engine::Recordset> rs;
-    trapStep(boxes, n, [&] { rs = need(db).OpenRecordset(kVBErrorsTable); });
+    trapStep(boxes, n, [&] { rs = objectOf(db).OpenRecordset(kVBErrorsTable); });
     for (int code = 1; code <= kLastCode; ++code) {
         QString text;
         trapStep(boxes, n, [&] { text = runtimeErrorText(code); });
         if (text != kApplicationDefinedError) {
-            trapStep(boxes, n, [&] { need(rs).AddNew(); });
-            trapStep(boxes, n, [&] { need(rs).SetField(kVBErrorCodeField, Variant(code)); });
-            trapStep(boxes, n, [&] { need(rs).SetField(kVBErrorTextField, Variant(text)); });
-            trapStep(boxes, n, [&] { need(rs).Update(); });
+            trapStep(boxes, n, [&] { objectOf(rs).AddNew(); });
+            trapStep(boxes, n, [&] { objectOf(rs).SetField(kVBErrorCodeField, Variant(code)); });
+            trapStep(boxes, n, [&] { objectOf(rs).SetField(kVBErrorTextField, Variant(text)); });
+            trapStep(boxes, n, [&] { objectOf(rs).Update(); });
         }
         if (code % kGaugeStep == 0) {
             trapStep(boxes, n, [&] { ctx.view.setGaugeValue(code); });
         }
     }
-    trapStep(boxes, n, [&] { need(rs).Close(); });
+    trapStep(boxes, n, [&] { objectOf(rs).Close(); });
     trapStep(boxes, n, [&] { ctx.mouse.setMousePointer(pointer::Default); });
     trapStep(boxes, n, [&] { ctx.view.setGaugeVisible(false); });
     trapStep(boxes, n, [&] { ctx.Data3.Refresh(); });

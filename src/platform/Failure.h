@@ -42,4 +42,13 @@ inline constexpr long InvalidProcedureCall = 5;
 inline constexpr long ObjectVariableNotSet = 91;
 } // namespace errc
 
+/// What a pointer, optional or handle holds; run-time error 91 when it holds nothing, as a step
+/// that uses an object an earlier failed step should have made.
+template <typename Handle> auto& objectOf(Handle& handle) {
+    if (!handle) {
+        throw RuntimeError(errc::ObjectVariableNotSet);
+    }
+    return *handle;
+}
+
 } // namespace tw
