@@ -29,9 +29,7 @@ void DeleteErrorRecord(HandlerContext& ctx) {
         }
         ctx.data.Data1.Refresh();
 
-        static constexpr Box kCleared[] = {Box::txtCustFunctionName, Box::txtCustErrNum, Box::txtCustErrStmt,
-                                           Box::txtCustErrHandler,   Box::txtCustErrMB1, Box::txtCustErrMB3};
-        for (const Box b : kCleared) {
+        for (const Box b : kHandlerBoxes) {
             ctx.view.setText(b, QString());
         }
         for (const int option : {14, 16, 1, 21, 11, 20}) {

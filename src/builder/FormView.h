@@ -17,6 +17,10 @@ enum class Box {
     txtCustErrMB3,
 };
 
+/// The six boxes the user types a handler into, in the window's order.
+inline constexpr Box kHandlerBoxes[] = {Box::txtCustFunctionName, Box::txtCustErrNum, Box::txtCustErrStmt,
+                                        Box::txtCustErrHandler,   Box::txtCustErrMB1, Box::txtCustErrMB3};
+
 /// Places the builder moves the focus to.
 enum class FocusTarget {
     txtCustFunctionName,

@@ -140,10 +140,8 @@ void showStoredOptions(HandlerContext& ctx) {
 }
 
 void takeWindowState(HandlerContext& ctx) {
-    static constexpr Box kBoxes[] = {Box::txtCustFunctionName, Box::txtCustErrNum, Box::txtCustErrStmt,
-                                     Box::txtCustErrHandler,   Box::txtCustErrMB1, Box::txtCustErrMB3};
     CustErrRecord& r = ctx.record();
-    for (const Box b : kBoxes) {
+    for (const Box b : kHandlerBoxes) {
         applyTextRule(r, b, ctx.view.text(b));
     }
     r.Project = Variant(ctx.view.projectText());
@@ -152,8 +150,7 @@ void takeWindowState(HandlerContext& ctx) {
             fieldOf(r, info.field) = info.value;
         }
     }
-    std::int64_t n = 0;
-    r.CustErrMB2 = parseWholeNumber(ctx.view.text(Box::txtCustErrMB2), n) ? static_cast<std::int32_t>(n) : 0;
+    r.CustErrMB2 = r.MB21 + r.MB22 + r.MB23 + r.MB24;
 }
 
 } // namespace tw
