@@ -238,86 +238,93 @@ void FrmMainBehaviour::CatalogueWindow::showCatalogue() {
 }
 
 bool FrmMainBehaviour::eventFilter(QObject* watched, QEvent* event) {
-    const bool onBox = watched == m_projectBox;
-    if (onBox || watched == m_projectEdit) {
-        switch (event->type()) {
-        case QEvent::KeyPress: {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (onBox && vbKeyCode(key->key()) == keycode::Enter) {
-                ProjectBoxKeyPress(m_ctx, keycode::Enter);
-                return true;
-            }
-            break;
-        }
-        case QEvent::KeyRelease: {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (onBox && !key->isAutoRepeat()) {
-                ProjectBoxKeyRelease(m_ctx, vbKeyCode(key->key()));
-            }
-            break;
-        }
-        case QEvent::FocusIn:
-        case QEvent::FocusOut: {
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            // The list dropping down, Alt reaching for the menu bar or another program taking the
-            // screen is no visit to the box.
-            if (onBox && reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason &&
-                reason != Qt::ActiveWindowFocusReason) {
-                ProjectBoxFocusChanged(m_ctx);
-            }
-            break;
-        }
-        case QEvent::MouseButtonDblClick:
-            ProjectBoxDoubleClick(m_ctx);
-            return true;
-        default:
-            break;
-        }
-        return QObject::eventFilter(watched, event);
+    if (watched == m_projectBox || watched == m_projectEdit) {
+        return projectBoxEvent(watched == m_projectBox, event) || QObject::eventFilter(watched, event);
     }
     if (watched == m_grid1Viewport) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            gridMousePress(static_cast<QMouseEvent*>(event)->position().toPoint());
-            break;
-        case QEvent::MouseMove:
-            gridMouseMove();
-            break;
-        case QEvent::MouseButtonRelease:
-            gridMouseRelease(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
-            break;
-        default:
-            break;
-        }
-    }
-    if (watched == m_grid1 && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const QModelIndex current = m_grid1->currentIndex();
-        if (key->key() == Qt::Key_Delete && current.isValid() && !m_recordModel->isNewRowLine(current.row())) {
-            if (m_app.boxes.MsgBox(QStringLiteral("Delete the selected row of the record list?"), 292, kAppTitle) ==
-                answer::Yes) {
-                m_recordModel->removeRow(current.row());
-            }
-            return true;
-        }
+        recordListMouseEvent(event);
+    } else if (watched == m_grid1 && event->type() == QEvent::KeyPress &&
+               recordListKeyPress(*static_cast<QKeyEvent*>(event))) {
+        return true;
     }
     return QObject::eventFilter(watched, event);
 }
 
-bool FrmMainBehaviour::gridMousePress(const QPoint& pos) {
+bool FrmMainBehaviour::projectBoxEvent(bool onBox, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (onBox && vbKeyCode(static_cast<QKeyEvent*>(event)->key()) == keycode::Enter) {
+            ProjectBoxKeyPress(m_ctx, keycode::Enter);
+            return true;
+        }
+        return false;
+    case QEvent::KeyRelease: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (onBox && !key->isAutoRepeat()) {
+            ProjectBoxKeyRelease(m_ctx, vbKeyCode(key->key()));
+        }
+        return false;
+    }
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // The list dropping down, Alt reaching for the menu bar or another program taking the
+        // screen is no visit to the box.
+        if (onBox && reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason &&
+            reason != Qt::ActiveWindowFocusReason) {
+            ProjectBoxFocusChanged(m_ctx);
+        }
+        return false;
+    }
+    case QEvent::MouseButtonDblClick:
+        ProjectBoxDoubleClick(m_ctx);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void FrmMainBehaviour::recordListMouseEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        gridMousePress(static_cast<QMouseEvent*>(event)->position().toPoint());
+        break;
+    case QEvent::MouseMove:
+        gridMouseMove();
+        break;
+    case QEvent::MouseButtonRelease:
+        gridMouseRelease(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        break;
+    default:
+        break;
+    }
+}
+
+bool FrmMainBehaviour::recordListKeyPress(const QKeyEvent& key) {
+    const QModelIndex current = m_grid1->currentIndex();
+    if (key.key() != Qt::Key_Delete || !current.isValid() || m_recordModel->isNewRowLine(current.row())) {
+        return false;
+    }
+    if (m_app.boxes.MsgBox(QStringLiteral("Delete the selected row of the record list?"), 292, kAppTitle) ==
+        answer::Yes) {
+        m_recordModel->removeRow(current.row());
+    }
+    return true;
+}
+
+void FrmMainBehaviour::gridMousePress(const QPoint& pos) {
     const int row = m_grid1->rowAt(pos.y());
     if (row < 0 || row >= m_recordModel->dataRowCount()) {
-        return false; // no data row under the pointer: nothing to drag
+        return; // no data row under the pointer: nothing to drag
     }
     const QModelIndex cell = m_recordModel->index(row, 0);
     bool ok = false;
     const qlonglong value = m_recordModel->data(cell, Qt::EditRole).toLongLong(&ok);
     if (!ok || value < -32768 || value > 32767) {
-        return false;
+        return;
     }
     m_dragArmed = true;
     m_draggedErrNum = static_cast<std::int16_t>(value);
-    return true;
 }
 
 void FrmMainBehaviour::gridMouseMove() {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+class QKeyEvent;
 class QProgressBar;
 class QStringListModel;
 class QTableView;
@@ -54,7 +55,11 @@ private:
     void refillProjectList();
     void showGridWriteFailure(const QString& message);
 
-    bool gridMousePress(const QPoint& pos);
+    /// True when the event was the project box's own and goes no further.
+    bool projectBoxEvent(bool onBox, QEvent* event);
+    void recordListMouseEvent(QEvent* event);
+    bool recordListKeyPress(const QKeyEvent& key);
+    void gridMousePress(const QPoint& pos);
     void gridMouseMove();
     void gridMouseRelease(const QPoint& globalPos);
 
