@@ -35,6 +35,14 @@ RawDb openRaw(const QString& path) {
     return db;
 }
 
+RawStatement prepareRaw(sqlite3* db, const char* sql, unsigned flags) {
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v3(db, sql, -1, flags, &raw, nullptr);
+    RawStatement statement(raw, &sqlite3_finalize);
+    require(rc, db);
+    return statement;
+}
+
 Fixture& Fixture::get() {
     static Fixture fixture;
     return fixture;
@@ -44,13 +52,8 @@ Fixture::Fixture() : m_store(m_dir.filePath(QStringLiteral("Tallowin.mdb"))) {
     tw::createStore(m_store);
     const RawDb db = openRaw(m_store);
     require(sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr), db.get());
-    sqlite3_stmt* raw = nullptr;
-    require(sqlite3_prepare_v2(db.get(),
-                               "INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum], [CustFunctionName], "
-                               "[CustErrMB2]) VALUES (?1, ?2, ?3, 16)",
-                               -1, &raw, nullptr),
-            db.get());
-    const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> insert(raw, &sqlite3_finalize);
+    const RawStatement insert = prepareRaw(db.get(), "INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum], "
+                                                     "[CustFunctionName], [CustErrMB2]) VALUES (?1, ?2, ?3, 16)");
     for (int p = 0; p < kProjects; ++p) {
         m_names.push_back(projectName(p));
         m_utf8.push_back(m_names.back().toStdString());

@@ -21,6 +21,9 @@ void require(int rc, sqlite3* db);
 using RawDb = std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)>;
 RawDb openRaw(const QString& path);
 
+using RawStatement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+RawStatement prepareRaw(sqlite3* db, const char* sql, unsigned flags = 0);
+
 /// Built once per run: the store and the project names the look-ups cycle through.
 class Fixture {
 public:

@@ -21,7 +21,9 @@ namespace {
 
 using bench::Fixture;
 using bench::openRaw;
+using bench::prepareRaw;
 using bench::RawDb;
+using bench::RawStatement;
 using bench::require;
 
 /// Counts the boxes instead of showing them: a benchmark that shows a box has failed.
@@ -80,33 +82,24 @@ void BM_StartNewHandler_Bare(benchmark::State& state) {
         const std::string& project = f.projectUtf8(i++);
         {
             const RawDb db = openRaw(f.store());
-            sqlite3_stmt* s = nullptr;
-            require(sqlite3_prepare_v2(db.get(),
-                                       "SELECT MIN([CustErrNum]) AS [MinofCustErrNum] FROM [Custom Error Numbers] "
-                                       "WHERE [Project] = ?1 GROUP BY [Project]",
-                                       -1, &s, nullptr),
-                    db.get());
-            sqlite3_bind_text(s, 1, project.data(), static_cast<int>(project.size()), SQLITE_TRANSIENT);
-            require(sqlite3_step(s), db.get());
-            benchmark::DoNotOptimize(sqlite3_column_int64(s, 0));
-            sqlite3_finalize(s);
+            const RawStatement lowest =
+                prepareRaw(db.get(), "SELECT MIN([CustErrNum]) AS [MinofCustErrNum] FROM [Custom Error Numbers] "
+                                     "WHERE [Project] = ?1 GROUP BY [Project]");
+            sqlite3_bind_text(lowest.get(), 1, project.data(), static_cast<int>(project.size()), SQLITE_TRANSIENT);
+            require(sqlite3_step(lowest.get()), db.get());
+            benchmark::DoNotOptimize(sqlite3_column_int64(lowest.get(), 0));
         }
-        sqlite3_stmt* s = nullptr;
-        require(sqlite3_prepare_v2(list.get(),
-                                   "SELECT rowid, * FROM [Custom Error Numbers] WHERE [Project] = ?1 "
-                                   "ORDER BY [CustErrNum]",
-                                   -1, &s, nullptr),
-                list.get());
-        sqlite3_bind_text(s, 1, project.data(), static_cast<int>(project.size()), SQLITE_TRANSIENT);
-        int rows = 0;
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(s); ++c) {
-                benchmark::DoNotOptimize(sqlite3_column_text(s, c));
+        const RawStatement rows = prepareRaw(
+            list.get(), "SELECT rowid, * FROM [Custom Error Numbers] WHERE [Project] = ?1 ORDER BY [CustErrNum]");
+        sqlite3_bind_text(rows.get(), 1, project.data(), static_cast<int>(project.size()), SQLITE_TRANSIENT);
+        int count = 0;
+        while (sqlite3_step(rows.get()) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(rows.get()); ++c) {
+                benchmark::DoNotOptimize(sqlite3_column_text(rows.get(), c));
             }
-            ++rows;
+            ++count;
         }
-        sqlite3_finalize(s);
-        benchmark::DoNotOptimize(rows);
+        benchmark::DoNotOptimize(count);
     }
 }
 
@@ -138,27 +131,22 @@ void BM_SaveCopyHandler_Bare(benchmark::State& state) {
     for (auto _ : state) {
         const RawDb db = openRaw(f.store());
         require(sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db.get());
-        sqlite3_stmt* s = nullptr;
-        require(sqlite3_prepare_v2(db.get(),
-                                   "SELECT rowid, * FROM [Custom Error Numbers] WHERE [Project] = ?1 AND "
-                                   "[CustErrNum] = ?2",
-                                   -1, &s, nullptr),
-                db.get());
-        sqlite3_bind_text(s, 1, "SavedBare", -1, SQLITE_STATIC);
-        sqlite3_bind_int(s, 2, number);
-        benchmark::DoNotOptimize(sqlite3_step(s));
-        sqlite3_finalize(s);
-        require(sqlite3_prepare_v2(db.get(),
-                                   "INSERT INTO [Custom Error Numbers] ([CustFunctionName], [CustErrNum], [Project], "
-                                   "[CustErrStmt], [CustErrHandler], [CustErrMB1], [CustErrMB2], [CustErrMB3], [MB21], "
-                                   "[MB22], [MB23], [MB24], [CustErrEDS], [CustErrEF]) VALUES ('CalcTotal', ?1, "
-                                   "'SavedBare', 'On Error GoTo err_1', 'err_1:', 'Refer to Error number 1 ', 0, "
-                                   "'Bench', 0, 0, 0, 0, 1, 1)",
-                                   -1, &s, nullptr),
-                db.get());
-        sqlite3_bind_int(s, 1, number--);
-        require(sqlite3_step(s), db.get());
-        sqlite3_finalize(s);
+        {
+            const RawStatement pair = prepareRaw(
+                db.get(), "SELECT rowid, * FROM [Custom Error Numbers] WHERE [Project] = ?1 AND [CustErrNum] = ?2");
+            sqlite3_bind_text(pair.get(), 1, "SavedBare", -1, SQLITE_STATIC);
+            sqlite3_bind_int(pair.get(), 2, number);
+            benchmark::DoNotOptimize(sqlite3_step(pair.get()));
+        }
+        {
+            const RawStatement insert = prepareRaw(
+                db.get(), "INSERT INTO [Custom Error Numbers] ([CustFunctionName], [CustErrNum], [Project], "
+                          "[CustErrStmt], [CustErrHandler], [CustErrMB1], [CustErrMB2], [CustErrMB3], [MB21], [MB22], "
+                          "[MB23], [MB24], [CustErrEDS], [CustErrEF]) VALUES ('CalcTotal', ?1, 'SavedBare', "
+                          "'On Error GoTo err_1', 'err_1:', 'Refer to Error number 1 ', 0, 'Bench', 0, 0, 0, 0, 1, 1)");
+            sqlite3_bind_int(insert.get(), 1, number--);
+            require(sqlite3_step(insert.get()), db.get());
+        }
         require(sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr), db.get());
     }
 }

@@ -20,7 +20,9 @@ namespace {
 
 using bench::Fixture;
 using bench::openRaw;
+using bench::prepareRaw;
 using bench::RawDb;
+using bench::RawStatement;
 using bench::require;
 
 const char* const kMinSql = "SELECT MIN([CustErrNum]) AS [MinofCustErrNum] FROM [Custom Error Numbers] "
@@ -32,13 +34,11 @@ void BM_LowestNumber_Bare(benchmark::State& state) {
     const RawDb db = openRaw(f.store());
     std::size_t i = 0;
     for (auto _ : state) {
-        sqlite3_stmt* s = nullptr;
-        require(sqlite3_prepare_v2(db.get(), kMinSql, -1, &s, nullptr), db.get());
+        const RawStatement s = prepareRaw(db.get(), kMinSql);
         const std::string& project = f.projectUtf8(i++);
-        sqlite3_bind_text(s, 1, project.data(), static_cast<int>(project.size()), SQLITE_TRANSIENT);
-        require(sqlite3_step(s), db.get());
-        benchmark::DoNotOptimize(sqlite3_column_int64(s, 0));
-        sqlite3_finalize(s);
+        sqlite3_bind_text(s.get(), 1, project.data(), static_cast<int>(project.size()), SQLITE_TRANSIENT);
+        require(sqlite3_step(s.get()), db.get());
+        benchmark::DoNotOptimize(sqlite3_column_int64(s.get(), 0));
     }
 }
 
@@ -46,9 +46,7 @@ void BM_LowestNumber_Bare(benchmark::State& state) {
 void BM_LowestNumber_BarePrepared(benchmark::State& state) {
     const Fixture& f = Fixture::get();
     const RawDb db = openRaw(f.store());
-    sqlite3_stmt* raw = nullptr;
-    require(sqlite3_prepare_v3(db.get(), kMinSql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr), db.get());
-    const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> s(raw, &sqlite3_finalize);
+    const RawStatement s = prepareRaw(db.get(), kMinSql, SQLITE_PREPARE_PERSISTENT);
     std::size_t i = 0;
     for (auto _ : state) {
         const std::string& project = f.projectUtf8(i++);
@@ -87,14 +85,12 @@ void BM_ProjectList_Bare(benchmark::State& state) {
     const Fixture& f = Fixture::get();
     const RawDb db = openRaw(f.store());
     for (auto _ : state) {
-        sqlite3_stmt* s = nullptr;
-        require(sqlite3_prepare_v2(db.get(), kDistinctSql, -1, &s, nullptr), db.get());
+        const RawStatement s = prepareRaw(db.get(), kDistinctSql);
         std::vector<std::string> names;
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
-                               static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+        while (sqlite3_step(s.get()) == SQLITE_ROW) {
+            names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)),
+                               static_cast<std::size_t>(sqlite3_column_bytes(s.get(), 0)));
         }
-        sqlite3_finalize(s);
         benchmark::DoNotOptimize(names.size());
     }
 }
