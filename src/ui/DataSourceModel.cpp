@@ -104,8 +104,8 @@ Qt::ItemFlags DataSourceModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const engine::Recordset* rs = rows();
     const bool updatable = rs && rs->isUpdatable();
-    if (updatable && ((isNewRowLine(index.row()) && m_permissions.allowAddNew) ||
-                      (!isNewRowLine(index.row()) && m_permissions.allowUpdate))) {
+    // The new-row line exists only where adding is allowed.
+    if (updatable && (isNewRowLine(index.row()) || m_permissions.allowUpdate)) {
         f |= Qt::ItemIsEditable;
     }
     return f;

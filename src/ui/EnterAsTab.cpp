@@ -7,6 +7,11 @@
 
 namespace tw {
 
+void queueTabKeystroke(QObject& receiver) {
+    auto tab = std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    QCoreApplication::postEvent(&receiver, tab.release());
+}
+
 EnterAsTab::EnterAsTab(QObject* parent) : QObject(parent) {}
 
 void EnterAsTab::watch(QObject& box) {
@@ -18,8 +23,7 @@ bool EnterAsTab::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             // Queued, not a focus change: whatever the box does with the focus in the meantime wins.
-            auto tab = std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
-            QCoreApplication::postEvent(watched, tab.release());
+            queueTabKeystroke(*watched);
             return true;
         }
     }

@@ -1,10 +1,9 @@
 #include "ui/FrmMainView.h"
 
 #include "platform/Failure.h"
+#include "ui/EnterAsTab.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -165,7 +164,7 @@ void FrmMainView::setFocus(FocusTarget target) {
 void FrmMainView::sendTab() {
     // Posted to the window, it is handled after the running handler returns and moves the focus
     // on from wherever it is then.
-    QCoreApplication::postEvent(m_window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
+    queueTabKeystroke(*m_window);
 }
 
 } // namespace tw

@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <deque>
-#include <functional>
 #include <vector>
 
 namespace tw::test {
@@ -21,9 +20,6 @@ public:
     };
     int MsgBox(const QString& text, int buttons, const QString& title) override {
         shown.push_back({text, buttons, title});
-        if (onShow) {
-            onShow();
-        }
         if (answers.empty()) {
             return answer::OK;
         }
@@ -33,7 +29,6 @@ public:
     }
     std::vector<Shown> shown;
     std::deque<int> answers;
-    std::function<void()> onShow;
 };
 
 /// A clipboard that only remembers (for tests that do not need the real one).
@@ -41,11 +36,9 @@ class MemoryClipboard : public Clipboard {
 public:
     void Clear() override {
         text.clear();
-        ++clears;
     }
     void SetText(const QString& t) override { text = t; }
     QString text;
-    int clears = 0;
 };
 
 } // namespace tw::test
