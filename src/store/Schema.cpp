@@ -40,14 +40,16 @@ const char* const kSchema[] = {
 void createStore(const QString& path) {
     engine::Database db = engine::Database::create(path);
     try {
-        db.beginTransaction();
+        engine::Transaction transaction(db);
         for (const char* statement : kSchema) {
             db.Execute(QString::fromUtf8(statement));
         }
-        db.commitTransaction();
+        transaction.commit();
     } catch (...) {
+        // Nothing of a half-made store stays behind.
         db.Close();
         QFile::remove(path);
+        QFile::remove(engine::lockFilePath(path));
         throw;
     }
 }
