@@ -15,6 +15,7 @@
 namespace tw::engine {
 namespace {
 
+using test::failureOf;
 using test::readFile;
 using test::writeFile;
 
@@ -94,15 +95,6 @@ protected:
                                "[CustFunctionName]) VALUES (?1, ?2, ?3)"),
                 {Variant(i < 10 ? "Alpha" : "Bravo"), Variant(32767 - i), Variant(QStringLiteral("fn%1").arg(i))});
         }
-    }
-
-    static QString failureOf(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const EngineError& e) {
-            return e.text();
-        }
-        return QStringLiteral("<no failure>");
     }
 
     long rows(const QString& file) {

@@ -13,6 +13,7 @@
 namespace tw::engine {
 namespace {
 
+using test::failureOf;
 using test::readFile;
 using test::writeFile;
 
@@ -36,15 +37,6 @@ protected:
         Recordset rs = db.OpenRecordset(Query::readOnly(
             QStringLiteral("SELECT COUNT(*) AS [n] FROM [Custom Error Numbers] ") + where, std::move(params)));
         return static_cast<long>(rs.Field(QStringLiteral("n")).toInteger());
-    }
-
-    static QString failureOf(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const EngineError& e) {
-            return e.text();
-        }
-        return QStringLiteral("<no failure>");
     }
 
     QString m_store;

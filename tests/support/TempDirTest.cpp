@@ -1,5 +1,6 @@
 #include "support/TempDirTest.h"
 
+#include "platform/Failure.h"
 #include "store/Schema.h"
 
 #include <QFile>
@@ -15,6 +16,15 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QString failureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Failure& f) {
+        return f.text();
+    }
+    return QStringLiteral("<no failure>");
 }
 
 void TempDirTest::writeIni(const QByteArray& bytes) const {

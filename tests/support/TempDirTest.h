@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace tw::test {
@@ -12,6 +14,9 @@ namespace tw::test {
 QByteArray readFile(const QString& path);
 /// Writes the file whole, replacing what was there; the test fails when it cannot.
 void writeFile(const QString& path, const QByteArray& bytes);
+
+/// The text of the failure that action raises, or "<no failure>".
+QString failureOf(const std::function<void()>& action);
 
 /// Runs each test in a fresh temporary directory as the current directory, with its own WINDIR
 /// (a subdirectory), and restores both afterwards. Nothing is written anywhere else.
