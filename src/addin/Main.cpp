@@ -1,5 +1,6 @@
 #include "addin/Main.h"
 
+#include "platform/CommandSteps.h"
 #include "platform/Failure.h"
 #include "platform/ProfileFile.h"
 
@@ -11,18 +12,19 @@ const QString kNotFound = QStringLiteral("NotFound");
 } // namespace
 
 void Main(MessageBoxes& boxes) {
+    CommandSteps step(boxes, kMainErrorNumber);
     QString buffer(255, QChar(0));
-    trapStep(boxes, kMainErrorNumber, [&] {
+    step([&] {
         GetPrivateProfileString(kAddInsSection, kProgId, kNotFound, buffer, static_cast<int>(buffer.size()) + 1,
                                 kVbIniFile);
     });
     QString value;
-    trapStep(boxes, kMainErrorNumber, [&] {
+    step([&] {
         const qsizetype end = buffer.indexOf(QChar(0));
         value = end < 0 ? buffer : buffer.left(end);
     });
     if (value == kNotFound) {
-        trapStep(boxes, kMainErrorNumber, [&] {
+        step([&] {
             // The routine's result is not part of the procedure, but a registration that did not
             // happen must not pass for one.
             if (!WritePrivateProfileString(kAddInsSection, kProgId, QStringLiteral("0"), kVbIniFile)) {

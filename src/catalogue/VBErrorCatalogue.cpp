@@ -1,5 +1,6 @@
 #include "catalogue/VBErrorCatalogue.h"
 
+#include "platform/CommandSteps.h"
 #include "platform/Failure.h"
 #include "platform/RuntimeMessages.h"
 
@@ -16,33 +17,32 @@ constexpr int kGaugeStep = 500;
 } // namespace
 
 void GetVBErrors(CatalogueContext& ctx) {
-    MessageBoxes& boxes = ctx.boxes;
-    const int n = kGetVBErrorsFailure;
-    trapStep(boxes, n, [&] { ctx.view.setGaugeVisible(true); });
+    CommandSteps step(ctx.boxes, kGetVBErrorsFailure);
+    step([&] { ctx.view.setGaugeVisible(true); });
     std::optional<engine::Database> db;
-    trapStep(boxes, n, [&] { db = ctx.store.DBEngine.Workspaces(0).OpenDatabase(ctx.store.DatabasePath); });
-    trapStep(boxes, n, [&] { ctx.mouse.setMousePointer(pointer::Hourglass); });
-    trapStep(boxes, n, [&] { objectOf(db).Execute(QStringLiteral("DELETE FROM [VB Error Codes]")); });
+    step([&] { db = ctx.store.DBEngine.Workspaces(0).OpenDatabase(ctx.store.DatabasePath); });
+    step([&] { ctx.mouse.setMousePointer(pointer::Hourglass); });
+    step([&] { objectOf(db).Execute(QStringLiteral("DELETE FROM [VB Error Codes]")); });
     std::optional<engine::Recordset> rs;
-    trapStep(boxes, n, [&] { rs = objectOf(db).OpenRecordset(kVBErrorsTable); });
+    step([&] { rs = objectOf(db).OpenRecordset(kVBErrorsTable); });
     for (int code = 1; code <= kLastCode; ++code) {
         QString text;
-        trapStep(boxes, n, [&] { text = runtimeErrorText(code); });
+        step([&] { text = runtimeErrorText(code); });
         if (text != kApplicationDefinedError) {
-            trapStep(boxes, n, [&] { objectOf(rs).AddNew(); });
-            trapStep(boxes, n, [&] { objectOf(rs).SetField(kVBErrorCodeField, Variant(code)); });
-            trapStep(boxes, n, [&] { objectOf(rs).SetField(kVBErrorTextField, Variant(text)); });
-            trapStep(boxes, n, [&] { objectOf(rs).Update(); });
+            step([&] { objectOf(rs).AddNew(); });
+            step([&] { objectOf(rs).SetField(kVBErrorCodeField, Variant(code)); });
+            step([&] { objectOf(rs).SetField(kVBErrorTextField, Variant(text)); });
+            step([&] { objectOf(rs).Update(); });
         }
         if (code % kGaugeStep == 0) {
-            trapStep(boxes, n, [&] { ctx.view.setGaugeValue(code); });
+            step([&] { ctx.view.setGaugeValue(code); });
         }
     }
-    trapStep(boxes, n, [&] { objectOf(rs).Close(); });
-    trapStep(boxes, n, [&] { ctx.mouse.setMousePointer(pointer::Default); });
-    trapStep(boxes, n, [&] { ctx.view.setGaugeVisible(false); });
-    trapStep(boxes, n, [&] { ctx.Data3.Refresh(); });
-    trapStep(boxes, n, [&] { ctx.view.showCatalogue(); });
+    step([&] { objectOf(rs).Close(); });
+    step([&] { ctx.mouse.setMousePointer(pointer::Default); });
+    step([&] { ctx.view.setGaugeVisible(false); });
+    step([&] { ctx.Data3.Refresh(); });
+    step([&] { ctx.view.showCatalogue(); });
 }
 
 void DeleteVBErrors(CatalogueContext& ctx) {

@@ -42,11 +42,18 @@ inline constexpr long InvalidProcedureCall = 5;
 inline constexpr long ObjectVariableNotSet = 91;
 } // namespace errc
 
+/// Run-time error 91 raised for an object variable that holds nothing: the step that should have
+/// set it failed, or never ran.
+class ObjectNotSet : public RuntimeError {
+public:
+    ObjectNotSet() : RuntimeError(errc::ObjectVariableNotSet) {}
+};
+
 /// What a pointer, optional or handle holds; run-time error 91 when it holds nothing, as a step
 /// that uses an object an earlier failed step should have made.
 template <typename Handle> auto& objectOf(Handle& handle) {
     if (!handle) {
-        throw RuntimeError(errc::ObjectVariableNotSet);
+        throw ObjectNotSet();
     }
     return *handle;
 }

@@ -1,5 +1,6 @@
 #include "store/StorePaths.h"
 
+#include "platform/CommandSteps.h"
 #include "store/CustomErrorQueries.h"
 #include "store/WorkgroupSettings.h"
 
@@ -13,21 +14,18 @@ constexpr int kLoadProjectListFailure = 32764;
 } // namespace
 
 void SetDatabasePaths(StoreState& store, DataSources& data, MessageBoxes& boxes) {
+    CommandSteps step(boxes, kSetDatabasePathsFailure);
     QString directory;
-    trapStep(boxes, kSetDatabasePathsFailure, [&] { directory = QDir::currentPath(); });
-    trapStep(boxes, kSetDatabasePathsFailure,
-             [&] { store.SystemDbPath = directory + QLatin1Char('/') + kWorkgroupFileName; });
-    trapStep(boxes, kSetDatabasePathsFailure,
-             [&] { store.DatabasePath = directory + QLatin1Char('/') + kStoreFileName; });
-    trapStep(boxes, kSetDatabasePathsFailure, [&] {
-        data.Data1.setDatabaseName(store.DatabasePath);
-        data.Data2.setDatabaseName(store.DatabasePath);
-        data.Data3.setDatabaseName(store.DatabasePath);
-    });
+    step([&] { directory = QDir::currentPath(); });
+    step([&] { store.SystemDbPath = directory + QLatin1Char('/') + kWorkgroupFileName; });
+    step([&] { store.DatabasePath = directory + QLatin1Char('/') + kStoreFileName; });
+    step([&] { data.Data1.setDatabaseName(store.DatabasePath); });
+    step([&] { data.Data2.setDatabaseName(store.DatabasePath); });
+    step([&] { data.Data3.setDatabaseName(store.DatabasePath); });
     const WorkgroupSettings login = readWorkgroupSettings();
-    trapStep(boxes, kSetDatabasePathsFailure, [&] { store.DBEngine.SystemDB = store.SystemDbPath; });
-    trapStep(boxes, kSetDatabasePathsFailure, [&] { store.DBEngine.DefaultUser = login.WorkgroupUser; });
-    trapStep(boxes, kSetDatabasePathsFailure, [&] { store.DBEngine.DefaultPassword = login.WorkgroupPassword; });
+    step([&] { store.DBEngine.SystemDB = store.SystemDbPath; });
+    step([&] { store.DBEngine.DefaultUser = login.WorkgroupUser; });
+    step([&] { store.DBEngine.DefaultPassword = login.WorkgroupPassword; });
 }
 
 void LoadProjectList(DataSources& data, MessageBoxes& boxes) {

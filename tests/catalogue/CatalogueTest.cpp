@@ -65,13 +65,20 @@ TEST_F(CatalogueTest, RebuildKeepsEveryCodeWithATextOfItsOwnOnce) {
     EXPECT_EQ(m_data3.Recordset()->rowCount(), static_cast<int>(kRuntimeMessageCount));
 }
 
-TEST_F(CatalogueTest, RebuildWithoutAStoreReportsEveryStoreStepAndStillShowsTheGrid) {
+TEST_F(CatalogueTest, RebuildWithoutAStoreShowsOneBoxPerCauseAndStillShowsTheGrid) {
     GetVBErrors(m_ctx);
-    // Opening, emptying, the recordset, four store calls per code, closing and the refresh.
-    EXPECT_EQ(m_boxes.shown.size(), 3u + 4u * kRuntimeMessageCount + 2u);
+    // The opening and the grid's own refresh fail; the steps that only lack the connection or the
+    // recordset the opening should have made stay silent.
+    ASSERT_EQ(m_boxes.shown.size(), 2u);
     for (const auto& box : m_boxes.shown) {
-        ASSERT_TRUE(box.text.startsWith(QStringLiteral("Refer to Error number 32763 "))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral("Refer to Error number 32763 "))) << box.text.toStdString();
+        EXPECT_FALSE(box.text.contains(QStringLiteral("Object variable"))) << box.text.toStdString();
+        EXPECT_EQ(box.buttons, 0);
+        EXPECT_EQ(box.title, QStringLiteral("VB32Trapwise"));
     }
+    EXPECT_TRUE(m_boxes.shown[0].text.contains(QStringLiteral("Tallowin.mdb")));
+    EXPECT_EQ(m_view.gaugeShown, (std::vector<bool>{true, false}));
+    EXPECT_EQ(m_pointer.values, (std::vector<int>{11, 0}));
     EXPECT_EQ(m_view.gaugeValues.size(), 65u);
     EXPECT_EQ(m_view.shown, 1);
     EXPECT_FALSE(QFile::exists(m_state.store.DatabasePath));
