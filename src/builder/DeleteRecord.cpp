@@ -27,6 +27,7 @@ void DeleteErrorRecord(HandlerContext& ctx) {
             rs.Delete();
             rs.Close();
         }
+        ctx.state.NewHandlerNumber.reset();
         ctx.data.Data1.Refresh();
 
         for (const Box b : kHandlerBoxes) {

@@ -6,6 +6,8 @@
 namespace tw {
 
 void DropOnErrNum(HandlerContext& ctx, std::int16_t draggedErrNum) {
+    // The number now comes from the list, not from StartNewHandler.
+    ctx.state.NewHandlerNumber.reset();
     ctx.view.setText(Box::txtCustErrNum, decimalText(draggedErrNum));
     if (ctx.view.projectText().isEmpty()) {
         return;
@@ -16,6 +18,7 @@ void DropOnErrNum(HandlerContext& ctx, std::int16_t draggedErrNum) {
 }
 
 void LoadErrorRecord(HandlerContext& ctx) {
+    ctx.state.NewHandlerNumber.reset();
     try {
         CustErrRecord& r = ctx.record();
         engine::Database db = ctx.state.store.DBEngine.Workspaces(0).OpenDatabase(ctx.state.store.DatabasePath);

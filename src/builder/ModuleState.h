@@ -5,6 +5,9 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <optional>
+
 namespace tw {
 
 /// The add-in's module state: from process start to process end, outliving the main window.
@@ -13,6 +16,9 @@ struct ModuleState {
     tw::CustErrRecord CustErrRecord;
     QString HandlerSnippet;
     QString TypedPrefix;
+    /// The number StartNewHandler last gave the window, until a save stores it, a record is loaded
+    /// or deleted, or the window loads afresh: saving it must not take another procedure's row.
+    std::optional<std::int64_t> NewHandlerNumber;
 };
 
 } // namespace tw

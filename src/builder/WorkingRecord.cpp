@@ -140,6 +140,7 @@ void showStoredOptions(HandlerContext& ctx) {
 }
 
 void takeWindowState(HandlerContext& ctx) {
+    ctx.state.NewHandlerNumber.reset();
     CustErrRecord& r = ctx.record();
     for (const Box b : kHandlerBoxes) {
         applyTextRule(r, b, ctx.view.text(b));

@@ -120,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         Numbering{"CaseIgnored", {{"BILLING", 32767}, {"billing", 32766}}, "Billing", 32765},
         Numbering{"OneGivesZero", {{"Billing", 1}}, "Billing", 0},
         Numbering{"ZeroGivesMinusOne", {{"Billing", 0}}, "Billing", -1},
+        Numbering{"LastNumberIsGiven", {{"Billing", 32767}, {"Billing", -32767}}, "Billing", -32768},
         Numbering{"QuotesAreLiteral", {{"O'Brien \"x\" *%_", 32767}, {"O'Brien", 32000}}, "O'Brien \"x\" *%_", 32766}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -137,6 +138,30 @@ TEST_F(NewHandlerTest, EnterTwiceWithoutSavingGivesTheSameNumber) {
     EXPECT_EQ(boxText("txtCustErrMB2"), QStringLiteral("0"));
 }
 
+TEST_F(NewHandlerTest, AProjectHoldingTheLowestNumberIsToldSoAndNothingIsFilled) {
+    makeStore();
+    insertRows(m_store, QStringLiteral("Billing"), {32767, -32768});
+    open();
+    clickOption(17);
+    setClipboardText(QStringLiteral("before"));
+    m_boxes.shown.clear();
+    startHandler(QStringLiteral("Billing"));
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_EQ(m_boxes.shown[0].text,
+              QStringLiteral("Project \"Billing\" has no error number left below its lowest one, "
+                             "-32768. Nothing has been filled in."));
+    EXPECT_EQ(m_boxes.shown[0].buttons, 48);
+    EXPECT_EQ(m_boxes.shown[0].title, QStringLiteral("Trapwise"));
+    for (const char* name :
+         {"txtCustErrNum", "txtCustErrStmt", "txtCustErrHandler", "txtCustErrMB1", "txtCustErrMB3"}) {
+        EXPECT_EQ(boxText(name), QString()) << name;
+    }
+    EXPECT_EQ(selectedOption(5), 17);
+    EXPECT_EQ(clipboardText(), QStringLiteral("before"));
+    EXPECT_TRUE(m_state.HandlerSnippet.isEmpty());
+    EXPECT_FALSE(record().CustErrNum.toText() == QStringLiteral("-32769"));
+}
+
 TEST_F(NewHandlerTest, EmptyProjectGivesTopNumberAndEmptyTitle) {
     makeStore();
     open();
@@ -148,14 +173,16 @@ TEST_F(NewHandlerTest, EmptyProjectGivesTopNumberAndEmptyTitle) {
     EXPECT_TRUE(clipboardText().split(CR).at(3).endsWith(QStringLiteral(",\"\"")));
 }
 
-TEST_F(NewHandlerTest, MissingStoreReportsEachStoreStepAndStillFillsTheHandler) {
+TEST_F(NewHandlerTest, MissingStoreShowsOneBoxPerCauseAndStillFillsTheHandler) {
     open(); // no store in the directory
     m_boxes.shown.clear();
     startHandler(QStringLiteral("Billing"));
-    // Opening, the look-up, the test for a row, and the record list's refresh.
-    ASSERT_EQ(m_boxes.shown.size(), 4u);
+    // The opening and the record list's own refresh fail; the look-up and the test for a row only
+    // lack the connection the opening should have made, and stay silent.
+    ASSERT_EQ(m_boxes.shown.size(), 2u);
     for (const auto& box : m_boxes.shown) {
         EXPECT_TRUE(box.text.startsWith(QStringLiteral("Refer to Error number 32761 "))) << box.text.toStdString();
+        EXPECT_FALSE(box.text.contains(QStringLiteral("Object variable"))) << box.text.toStdString();
         EXPECT_EQ(box.buttons, 0);
         EXPECT_EQ(box.title, QStringLiteral("VB32Trapwise"));
     }

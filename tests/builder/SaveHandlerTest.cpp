@@ -1,10 +1,7 @@
 #include "builder/SaveHandler.h"
 #include "support/MainWindowTest.h"
 
-#include <QProcess>
 #include <QTest>
-
-#include <memory>
 
 namespace tw::test {
 namespace {
@@ -144,38 +141,6 @@ TEST_F(SaveHandlerTest, MissingStoreFailsBeforeAnyFieldIsTested) {
     EXPECT_TRUE(m_boxes.shown[0].text.contains(QStringLiteral("Tallowin.mdb")));
     EXPECT_FALSE(window() == nullptr);
     EXPECT_FALSE(QFile::exists(m_store));
-}
-
-} // namespace
-} // namespace tw::test
-
-namespace tw::test {
-namespace {
-
-class ConcurrentSaveTest : public TempDirTest {};
-
-TEST_F(ConcurrentSaveTest, TwoProcessesSavingOnePairLeaveOneRow) {
-    const QString store = makeStore();
-    for (int round = 0; round < 5; ++round) {
-        std::vector<std::unique_ptr<QProcess>> savers;
-        for (const char* fn : {"First", "Second"}) {
-            auto p = std::make_unique<QProcess>();
-            p->start(QStringLiteral(TRAPWISE_SAVE_PAIR_EXE),
-                     {store, QStringLiteral("Billing%1").arg(round), QString::fromLatin1(fn)});
-            ASSERT_TRUE(p->waitForStarted());
-            ASSERT_TRUE(p->waitForReadyRead(10000));
-            ASSERT_EQ(p->readLine().trimmed(), QByteArray("ready"));
-            savers.push_back(std::move(p));
-        }
-        for (auto& p : savers) {
-            p->write("go\n");
-        }
-        for (auto& p : savers) {
-            ASSERT_TRUE(p->waitForFinished(20000));
-            EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
-        }
-        EXPECT_EQ(countRows(store, QStringLiteral("Billing%1").arg(round), 32767), 1);
-    }
 }
 
 } // namespace

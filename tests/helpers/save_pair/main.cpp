@@ -1,48 +1,111 @@
-// Saves one handler into the store named on the command line, once told "go" on standard input,
-// so that a test can start two of these at the same moment.
+// One user's window, driven line by line on standard input, so that a test can interleave several
+// of these on one store exactly as it wants:
+//   "enter"   takes a new number for the project (Enter in the project box); prints "numbered N"
+//   "save"    saves; prints "saved N", "taken N" (the number was another procedure's; with
+//             --answer yes the next free number is taken and the save repeated), or "failed"
+//   "release" lets a save held by --hold go on
+// With --hold a save stops inside its transaction, after the look-up, prints "holding" and waits
+// for "release".
+#include "builder/NewHandler.h"
 #include "builder/SaveHandler.h"
-#include "platform/StderrMessageBoxes.h"
 #include "support/FakeFormView.h"
-#include "support/FakeSeams.h"
 
 #include <QCoreApplication>
 
 #include <iostream>
 #include <string>
 
+namespace {
+
+/// Answers every question with one answer and writes each box to stderr.
+class AnsweringBoxes : public tw::MessageBoxes {
+public:
+    explicit AnsweringBoxes(int answer) : m_answer(answer) {}
+    int MsgBox(const QString& text, int buttons, const QString& title) override {
+        std::cerr << title.toStdString() << " (" << buttons << "): " << text.toStdString() << '\n';
+        return m_answer;
+    }
+
+private:
+    int m_answer;
+};
+
+class MemoryClipboard : public tw::Clipboard {
+public:
+    void Clear() override {}
+    void SetText(const QString&) override {}
+};
+
+bool readLine(std::string& line) {
+    return static_cast<bool>(std::getline(std::cin, line));
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    if (argc != 4) {
-        std::cerr << "usage: test_save_pair STORE PROJECT FUNCTION\n";
+    const QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    const bool hold = args.removeAll(QStringLiteral("--hold")) > 0;
+    int answer = tw::answer::No;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--answer")); at > 0 && at + 1 < args.size()) {
+        answer = args[at + 1] == QStringLiteral("yes") ? tw::answer::Yes : tw::answer::No;
+        args.remove(at, 2);
+    }
+    if (args.size() != 4) {
+        std::cerr << "usage: test_save_pair STORE PROJECT FUNCTION [--hold] [--answer yes|no]\n";
         return 2;
     }
     tw::ModuleState state;
-    state.store.DatabasePath = QString::fromLocal8Bit(argv[1]);
-    const QString project = QString::fromLocal8Bit(argv[2]);
+    state.store.DatabasePath = args[1];
     tw::test::FakeFormView view;
-    view.project = project;
-    view.texts[tw::Box::txtCustFunctionName] = QString::fromLocal8Bit(argv[3]);
-    view.texts[tw::Box::txtCustErrStmt] = QStringLiteral("On Error GoTo err_32767");
-    view.texts[tw::Box::txtCustErrHandler] = QStringLiteral("err_32767:");
-    view.texts[tw::Box::txtCustErrMB1] = QStringLiteral("Refer to Error number 32767 ");
-    view.texts[tw::Box::txtCustErrMB3] = project;
+    view.project = args[2];
+    view.texts[tw::Box::txtCustFunctionName] = args[3];
     tw::CustErrRecord& r = state.CustErrRecord;
+    r.Project = tw::Variant(view.project);
     r.CustFunctionName = view.texts[tw::Box::txtCustFunctionName];
-    r.Project = tw::Variant(project);
-    r.CustErrNum = tw::Variant(QStringLiteral("32767"));
-    r.CustErrStmt = view.texts[tw::Box::txtCustErrStmt];
-    r.CustErrHandler = view.texts[tw::Box::txtCustErrHandler];
-    r.CustErrMB1 = view.texts[tw::Box::txtCustErrMB1];
-    r.CustErrMB3 = project;
 
     tw::DataSource d1(QStringLiteral("Data1")), d2(QStringLiteral("Data2")), d3(QStringLiteral("Data3"));
+    d1.setDatabaseName(state.store.DatabasePath);
     tw::DataSources data{d1, d2, d3};
-    tw::StderrMessageBoxes boxes;
-    tw::test::MemoryClipboard clipboard;
+    AnsweringBoxes boxes(answer);
+    MemoryClipboard clipboard;
     tw::HandlerContext ctx{state, view, data, boxes, clipboard};
+
+    const auto held = [&] {
+        std::cout << "holding" << std::endl;
+        std::string line;
+        while (readLine(line) && line != "release") {
+        }
+    };
 
     std::cout << "ready" << std::endl;
     std::string line;
-    std::getline(std::cin, line);
-    return tw::SaveCopyHandler(ctx) == tw::SaveOutcome::Saved ? 0 : 1;
+    while (readLine(line)) {
+        if (line == "enter") {
+            tw::StartNewHandler(ctx);
+            std::cout << "numbered " << r.CustErrNum.toText().toStdString() << std::endl;
+        } else if (line == "save") {
+            tw::SaveOutcome outcome = tw::SaveOutcome::Failed;
+            // Bounded, so that a save that never gets a number cannot hang the test.
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                // The fake view runs no rules: the number box is what a save reads.
+                const QString tried = view.text(tw::Box::txtCustErrNum);
+                r.CustErrNum = tw::Variant(tried);
+                outcome = tw::SaveCopyHandler(ctx, hold ? held : std::function<void()>());
+                if (outcome != tw::SaveOutcome::NumberTaken) {
+                    break;
+                }
+                std::cout << "taken " << tried.toStdString() << std::endl;
+                if (answer != tw::answer::Yes) {
+                    break;
+                }
+            }
+            if (outcome == tw::SaveOutcome::Saved) {
+                std::cout << "saved " << r.CustErrNum.toText().toStdString() << std::endl;
+            } else if (outcome != tw::SaveOutcome::NumberTaken) {
+                std::cout << "failed" << std::endl;
+            }
+        }
+    }
+    return 0;
 }

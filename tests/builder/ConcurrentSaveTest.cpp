@@ -1,0 +1,148 @@
+#include "platform/Engine.h"
+#include "store/StoreState.h"
+#include "support/StoreRows.h"
+#include "support/TempDirTest.h"
+
+#include <QProcess>
+
+#include <sqlite3.h>
+
+#include <map>
+#include <memory>
+#include <set>
+
+namespace tw::test {
+namespace {
+
+/// One user's window in a process of its own (tests/helpers/save_pair), driven line by line.
+class Window {
+public:
+    Window(const QString& store, const QString& project, const QString& procedure, const QStringList& options = {}) {
+        m_process.start(QStringLiteral(TRAPWISE_SAVE_PAIR_EXE), QStringList{store, project, procedure} + options);
+    }
+    ~Window() {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(20000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    void send(const char* command) {
+        m_process.write(command);
+        m_process.write("\n");
+    }
+    /// The next line the window prints, or "<none>" when it prints none within a generous bound.
+    QString next() {
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(20000)) {
+                return QStringLiteral("<none> ") + QString::fromLocal8Bit(m_process.readAllStandardError());
+            }
+        }
+        return QString::fromLocal8Bit(m_process.readLine()).trimmed();
+    }
+
+    QString errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
+
+private:
+    QProcess m_process;
+};
+
+/// Whether a connection of its own, that waits for nothing, could start writing to the store now.
+int tryToBeginWriting(const QString& store) {
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(store.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
+    if (opened != SQLITE_OK) {
+        return opened;
+    }
+    sqlite3_busy_timeout(db.get(), 0);
+    const int rc = sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    return rc;
+}
+
+/// Every row of the store, as (number → procedure); a number held twice fails the test.
+std::map<std::int64_t, QString> rowsByNumber(const QString& store, const QString& project) {
+    std::map<std::int64_t, QString> rows;
+    engine::Database db = engine::Database::open(store);
+    engine::Recordset rs = db.OpenRecordset(engine::Query::readOnly(
+        QStringLiteral("SELECT [CustErrNum], [CustFunctionName] FROM [Custom Error Numbers] WHERE [Project] = ?1"),
+        {Variant(project)}));
+    for (; !rs.AtEOF(); rs.MoveNext()) {
+        const std::int64_t number = rs.Field(QStringLiteral("CustErrNum")).toInteger();
+        const bool added = rows.emplace(number, rs.Field(QStringLiteral("CustFunctionName")).toText()).second;
+        EXPECT_TRUE(added) << "number " << number << " is held by more than one row";
+    }
+    return rows;
+}
+
+class ConcurrentSaveTest : public TempDirTest {};
+
+// Both users press Enter and get the same number, then both save; the second save is forced to
+// run while the first is between its look-up and its write.
+TEST_F(ConcurrentSaveTest, SecondOfTwoUsersWithTheSameNumberIsAskedAndTakesTheNextOne) {
+    const QString store = makeStore();
+    const QString project = QStringLiteral("Billing");
+    Window first(store, project, QStringLiteral("CalcTotal"), {QStringLiteral("--hold")});
+    Window second(store, project, QStringLiteral("PrintInvoice"), {QStringLiteral("--answer"), QStringLiteral("yes")});
+    ASSERT_EQ(first.next(), QStringLiteral("ready"));
+    ASSERT_EQ(second.next(), QStringLiteral("ready"));
+    first.send("enter");
+    second.send("enter");
+    ASSERT_EQ(first.next(), QStringLiteral("numbered 32767"));
+    ASSERT_EQ(second.next(), QStringLiteral("numbered 32767"));
+
+    first.send("save");
+    ASSERT_EQ(first.next(), QStringLiteral("holding"));
+    // Between its look-up and its write the first save holds the store's write lock.
+    EXPECT_EQ(tryToBeginWriting(store), SQLITE_BUSY);
+    second.send("save");
+    first.send("release");
+    EXPECT_EQ(first.next(), QStringLiteral("saved 32767"));
+    EXPECT_EQ(second.next(), QStringLiteral("taken 32767"));
+    EXPECT_EQ(second.next(), QStringLiteral("saved 32766"));
+
+    const std::map<std::int64_t, QString> expected{{32767, QStringLiteral("CalcTotal")},
+                                                   {32766, QStringLiteral("PrintInvoice")}};
+    EXPECT_EQ(rowsByNumber(store, project), expected);
+}
+
+TEST_F(ConcurrentSaveTest, EightUsersRacingForOneProjectEachKeepTheRowTheyWereToldOf) {
+    constexpr int kUsers = 8;
+    const QString store = makeStore();
+    const QString project = QStringLiteral("Billing");
+    std::vector<std::unique_ptr<Window>> windows;
+    for (int i = 0; i < kUsers; ++i) {
+        windows.push_back(std::make_unique<Window>(store, project, QStringLiteral("Proc%1").arg(i),
+                                                   QStringList{QStringLiteral("--answer"), QStringLiteral("yes")}));
+    }
+    for (auto& w : windows) {
+        ASSERT_EQ(w->next(), QStringLiteral("ready"));
+        w->send("enter");
+    }
+    for (auto& w : windows) {
+        ASSERT_EQ(w->next(), QStringLiteral("numbered 32767"));
+    }
+    for (auto& w : windows) {
+        w->send("save");
+    }
+
+    std::map<std::int64_t, QString> told; // what each user was told was saved
+    for (int i = 0; i < kUsers; ++i) {
+        QString line = windows[i]->next();
+        while (line.startsWith(QStringLiteral("taken "))) {
+            line = windows[i]->next();
+        }
+        ASSERT_TRUE(line.startsWith(QStringLiteral("saved ")))
+            << line.toStdString() << windows[i]->errors().toStdString();
+        const bool distinct = told.emplace(line.mid(6).toLongLong(), QStringLiteral("Proc%1").arg(i)).second;
+        EXPECT_TRUE(distinct) << "two users were told they saved " << line.toStdString();
+    }
+    EXPECT_EQ(rowsByNumber(store, project), told);
+    EXPECT_EQ(countAllRows(store), kUsers);
+}
+
+} // namespace
+} // namespace tw::test
