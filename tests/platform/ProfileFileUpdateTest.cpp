@@ -207,7 +207,7 @@ TEST_F(ProfileFileUpdateTest, TemporaryFilesOfDeadWritersAreRemovedAndThoseOfLiv
 // Writers of other keys and the add-in itself, each a program of its own, all at once.
 TEST_F(ProfileFileUpdateTest, WritersSideBySideLoseNoKey) {
     constexpr int kWriters = 12;
-    constexpr int kKeysEach = 15;
+    constexpr int kKeysEach = 20;
     constexpr int kAddIns = 4;
     writeIni(kBefore);
     std::vector<std::unique_ptr<QProcess>> writers;
@@ -223,6 +223,8 @@ TEST_F(ProfileFileUpdateTest, WritersSideBySideLoseNoKey) {
     }
     for (auto& p : writers) {
         p->write("go\n");
+        // Delivered now, not when the test later waits for this writer alone.
+        ASSERT_TRUE(p->waitForBytesWritten(30000)) << p->errorString().toStdString();
         p->closeWriteChannel();
     }
     std::vector<std::unique_ptr<QProcess>> addIns;
