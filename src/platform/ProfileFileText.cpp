@@ -177,6 +177,21 @@ std::optional<QString> findValue(const QByteArray& file, const QString& section,
     return decode(parseLine(doc.lines[at].text).value);
 }
 
+QStringList sectionNames(const QByteArray& file) {
+    const Document doc = split(file);
+    QStringList names;
+    for (const auto& line : doc.lines) {
+        const Parsed p = parseLine(line.text);
+        if (p.kind == LineKind::Section) {
+            const QString name = decode(p.name);
+            if (!names.contains(name, Qt::CaseInsensitive)) {
+                names.push_back(name);
+            }
+        }
+    }
+    return names;
+}
+
 QStringList sectionKeys(const QByteArray& file, const QString& section) {
     const Document doc = split(file);
     QStringList keys;

@@ -21,6 +21,9 @@ QString trimBlanks(const QString& name);
 /// is missing (or the key is empty).
 std::optional<QString> findValue(const QByteArray& file, const QString& section, const QString& key);
 
+/// The names of the sections, in file order, each once (first spelling kept).
+QStringList sectionNames(const QByteArray& file);
+
 /// The keys of the first section of that name, in file order, each once (first spelling kept).
 QStringList sectionKeys(const QByteArray& file, const QString& section);
 
