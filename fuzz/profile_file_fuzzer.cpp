@@ -47,7 +47,16 @@ std::vector<Line> linesOf(const QByteArray& bytes) {
 
 /// Every line of before is in after, in order, byte for byte (a last line may have gained its
 /// line end), apart from at most one changed line when no line was added.
-bool otherLinesKept(const QByteArray& before, const QByteArray& after) {
+bool otherLinesKept(QByteArray before, QByteArray after) {
+    // A byte order mark that begins the file stays, and is no line of its own.
+    const QByteArray mark("\xEF\xBB\xBF");
+    if (before.startsWith(mark)) {
+        if (!after.startsWith(mark)) {
+            return false;
+        }
+        before.remove(0, mark.size());
+        after.remove(0, mark.size());
+    }
     const auto b = linesOf(before);
     const auto a = linesOf(after);
     const auto same = [](const Line& x, const Line& y) {
