@@ -183,10 +183,6 @@ std::optional<QByteArray> readProfileFile(const QString& path) {
     return std::move(contents->bytes);
 }
 
-QString profileLockPath(const QString& path) {
-    return targetOf(path) + QStringLiteral(".lock");
-}
-
 bool updateProfileFile(const QString& path, const ProfileEdit& edit, const UpdateFault& fault) {
     const auto failsAt = [&](UpdateStep step) { return fault && fault(step); };
     const QString target = targetOf(path);

@@ -107,6 +107,16 @@ TEST_F(ProfileFileUpdateTest, FifoInPlaceOfTheFileIsNeitherReadNorReplaced) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+TEST_F(ProfileFileUpdateTest, PlantedLinkAsLockFileIsNotFollowed) {
+    writeIni(kBefore);
+    const QString elsewhere = path(QStringLiteral("elsewhere"));
+    writeFile(elsewhere, "untouched");
+    ASSERT_TRUE(QFile::link(elsewhere, iniPath() + QStringLiteral(".lock")));
+    EXPECT_FALSE(WritePrivateProfileString(kSection, QStringLiteral("K"), QStringLiteral("0"), kIni));
+    EXPECT_EQ(readIni(), kBefore);
+    EXPECT_EQ(readFile(elsewhere), QByteArray("untouched"));
+}
+
 const UpdateStep kSteps[] = {UpdateStep::Lock,      UpdateStep::CreateTemporary, UpdateStep::Write,
                              UpdateStep::KeepOwner, UpdateStep::KeepMode,        UpdateStep::Flush,
                              UpdateStep::Rename};
