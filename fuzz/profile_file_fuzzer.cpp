@@ -122,6 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (withValue(*written, section, key, value) != *written) {
         broken("writing twice leaves what writing once did", section, key, value);
     }
+    if (!sectionNames(*written).contains(trimBlanks(section), Qt::CaseInsensitive) ||
+        !sectionKeys(*written, section).contains(trimBlanks(key), Qt::CaseInsensitive)) {
+        broken("the section and the key written are listed", section, key, value);
+    }
     if (!otherLinesKept(file, *written)) {
         broken("other lines keep their bytes", section, key, value);
     }
