@@ -100,8 +100,9 @@ TEST_P(ProfileWriteTest, ChangesOnlyThatKey) {
                                           QString::fromUtf8(c.value), kIni));
     EXPECT_EQ(readIni(), c.after);
     EXPECT_EQ(read(QString::fromUtf8(c.section), QString::fromUtf8(c.key)), QString::fromUtf8(c.value));
-    // The replacement leaves no temporary file behind.
-    EXPECT_EQ(QDir(windir()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("VB.INI")});
+    // The replacement leaves no temporary file behind, only the lock file beside it.
+    EXPECT_EQ(QDir(windir()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("VB.INI"), QStringLiteral("VB.INI.lock")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,6 +129,61 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{"sectionAppendedWithoutNewline", "[T]\nB=2", "S", "K", "0", "[T]\nB=2\n\n[S]\nK=0\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct RepeatCase {
+    const char* name;
+    QByteArray before;
+    QString section;
+    QString key;
+    QString value;
+    QByteArray after; // what one write leaves, and so what two leave
+    friend void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ProfileRepeatTest : public ProfileFileTest, public ::testing::WithParamInterface<RepeatCase> {};
+
+// Blanks around names and values are not part of them, so a second write finds the first one's line.
+TEST_P(ProfileRepeatTest, WritingTwiceLeavesWhatWritingOnceDidAndReadsBackTheValue) {
+    const RepeatCase& c = GetParam();
+    writeIni(c.before);
+    ASSERT_TRUE(WritePrivateProfileString(c.section, c.key, c.value, kIni));
+    EXPECT_EQ(readIni(), c.after);
+    ASSERT_TRUE(WritePrivateProfileString(c.section, c.key, c.value, kIni));
+    EXPECT_EQ(readIni(), c.after);
+    const QString expected = c.value.trimmed();
+    EXPECT_EQ(read(c.section, c.key), expected);
+    EXPECT_EQ(read(c.section.trimmed(), c.key.trimmed()), expected);
+    EXPECT_EQ(read(QStringLiteral("S"), QStringLiteral("Other")), QStringLiteral("1"));
+}
+
+const QByteArray kOther = "[S]\nOther=1\n";
+const QString kBom = QString(QChar(0xFEFF));
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileRepeatTest,
+    ::testing::Values(RepeatCase{"sectionTrailingBlanks", kOther, QStringLiteral("S \t"), QStringLiteral("K"),
+                                 QStringLiteral("1"), "[S]\nOther=1\nK=1\n"},
+                      RepeatCase{"sectionLeadingBlanks", kOther, QStringLiteral("  S"), QStringLiteral("K"),
+                                 QStringLiteral("1"), "[S]\nOther=1\nK=1\n"},
+                      RepeatCase{"newSectionTrailingBlanks", kOther, QStringLiteral("T  "), QStringLiteral("K"),
+                                 QStringLiteral("1"), "[S]\nOther=1\n\n[T]\nK=1\n"},
+                      RepeatCase{"keyTrailingBlanks", kOther, QStringLiteral("S"), QStringLiteral("K  "),
+                                 QStringLiteral("1"), "[S]\nOther=1\nK=1\n"},
+                      RepeatCase{"keyBeginningWithByteOrderMark", kOther, QStringLiteral("S"),
+                                 kBom + QStringLiteral("K"), QStringLiteral("1"), "[S]\nOther=1\n\xEF\xBB\xBFK=1\n"},
+                      RepeatCase{"sectionBeginningWithByteOrderMark", kOther, kBom + QStringLiteral("T"),
+                                 QStringLiteral("K"), QStringLiteral("1"), "[S]\nOther=1\n\n[\xEF\xBB\xBFT]\nK=1\n"},
+                      RepeatCase{"fileBeginningWithByteOrderMark", "\xEF\xBB\xBF" + kOther, QStringLiteral("S"),
+                                 QStringLiteral("K"), QStringLiteral("1"), "\xEF\xBB\xBF[S]\nOther=1\nK=1\n"},
+                      RepeatCase{"valueLeadingBlanks", kOther, QStringLiteral("S"), QStringLiteral("K"),
+                                 QStringLiteral("  1"), "[S]\nOther=1\nK=1\n"},
+                      RepeatCase{"valueTrailingBlanks", kOther, QStringLiteral("S"), QStringLiteral("K"),
+                                 QStringLiteral("1 \t"), "[S]\nOther=1\nK=1\n"},
+                      RepeatCase{"valueLeadingBlanksOverSpacedKey", "[S]\nOther=1\nK =  old\n", QStringLiteral("S"),
+                                 QStringLiteral("K"), QStringLiteral("  1"), "[S]\nOther=1\nK =  1\n"},
+                      RepeatCase{"valueAllBlanks", "[S]\nOther=1\nK=old\n", QStringLiteral("S"), QStringLiteral("K"),
+                                 QStringLiteral("   "), "[S]\nOther=1\nK=\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ProfileFileTest, LineBreaksAndUnreadableNamesAreRefused) {
     const QByteArray before = "[S]\nK=1\n";
     writeIni(before);
@@ -141,6 +197,10 @@ TEST_F(ProfileFileTest, LineBreaksAndUnreadableNamesAreRefused) {
         {QStringLiteral("S"), QStringLiteral("K=L"), QStringLiteral("0")},
         {QStringLiteral("S"), QStringLiteral(""), QStringLiteral("0")},
         {QStringLiteral("S]"), QStringLiteral("K"), QStringLiteral("0")},
+        {QStringLiteral("  "), QStringLiteral("K"), QStringLiteral("0")},
+        {QStringLiteral("S"), QStringLiteral(" \t "), QStringLiteral("0")},
+        {QStringLiteral("S"), QStringLiteral(" ;K"), QStringLiteral("0")},
+        {QStringLiteral("S"), QStringLiteral("K"), QString(QChar(0xD800))}, // UTF-8 cannot carry it
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, kIni))
