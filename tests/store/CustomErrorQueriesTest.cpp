@@ -1,12 +1,8 @@
 #include "store/CustomErrorQueries.h"
 #include "platform/Engine.h"
+#include "support/RawSqlite.h"
 #include "support/TempDirTest.h"
 
-#include <QFile>
-
-#include <sqlite3.h>
-
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -39,28 +35,11 @@ protected:
         return rs.RecordCount() == 0 ? Variant::null() : rs.Field(QStringLiteral("MinofCustErrNum"));
     }
 
-    using RawDb = std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)>;
-    using RawStatement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
-
-    RawDb raw() const {
-        sqlite3* db = nullptr;
-        const int rc = sqlite3_open_v2(QFile::encodeName(m_store).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        RawDb handle(db, &sqlite3_close_v2);
-        EXPECT_EQ(rc, SQLITE_OK);
-        return handle;
-    }
-
-    static RawStatement prepare(sqlite3* db, const QString& sql) {
-        sqlite3_stmt* s = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        return RawStatement(s, &sqlite3_finalize);
-    }
-
     /// Virtual-machine steps the program's look-up takes for one project: a measure of the index
     /// entries it reads, free of timing.
     int stepsFor(const QString& project) const {
-        const RawDb db = raw();
-        const RawStatement s = prepare(db.get(), queries::lowestNumber(Variant()).sql);
+        const test::RawDb db = test::openRaw(m_store, SQLITE_OPEN_READONLY);
+        const test::RawStatement s = test::prepareRaw(db.get(), queries::lowestNumber(Variant()).sql);
         const QByteArray name = project.toUtf8();
         sqlite3_bind_text(s.get(), 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
         while (sqlite3_step(s.get()) == SQLITE_ROW) {
@@ -72,9 +51,9 @@ protected:
 };
 
 TEST_F(LowestNumberTest, PlanSearchesTheProjectIndexWithoutATemporaryTree) {
-    const RawDb db = raw();
-    const RawStatement plan =
-        prepare(db.get(), QStringLiteral("EXPLAIN QUERY PLAN ") + queries::lowestNumber(Variant()).sql);
+    const test::RawDb db = test::openRaw(m_store, SQLITE_OPEN_READONLY);
+    const test::RawStatement plan =
+        test::prepareRaw(db.get(), QStringLiteral("EXPLAIN QUERY PLAN ") + queries::lowestNumber(Variant()).sql);
     QStringList details;
     while (sqlite3_step(plan.get()) == SQLITE_ROW) {
         details << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plan.get(), 3)));
