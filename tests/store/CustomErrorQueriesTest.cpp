@@ -83,6 +83,10 @@ struct LowestCase {
     std::optional<int> expected; // none: null, the project has no number
 };
 
+void PrintTo(const LowestCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class LowestNumberCases : public LowestNumberTest, public ::testing::WithParamInterface<LowestCase> {};
 
 TEST_P(LowestNumberCases, GivesTheProjectsLowestNumberOrNull) {

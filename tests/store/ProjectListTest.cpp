@@ -8,6 +8,7 @@
 #include "support/TempDirTest.h"
 
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -123,6 +124,10 @@ struct Alteration {
     const char* name;
     const char* sql;
 };
+
+void PrintTo(const Alteration& a, std::ostream* out) {
+    *out << a.name;
+}
 
 class AlteredList : public ProjectListTest, public ::testing::WithParamInterface<Alteration> {};
 
