@@ -4,6 +4,8 @@
 #include "BenchSupport.h"
 #include "platform/Engine.h"
 #include "store/CustomErrorQueries.h"
+#include "store/ProjectList.h"
+#include "store/ProjectSpelling.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -36,8 +38,8 @@ std::string lowestNumberSql() {
     return tw::queries::lowestNumber(tw::Variant(QString())).sql.toStdString();
 }
 
-tw::engine::Query projectListQuery(tw::engine::Database&) {
-    return tw::queries::distinctProjects();
+tw::engine::Query projectListQuery(tw::engine::Database& db) {
+    return tw::projectlist::ensuredListQuery(db);
 }
 
 std::string projectListSql(tw::engine::Database& db) {
@@ -142,6 +144,47 @@ void BM_ProjectList_DistinctBare(benchmark::State& state) {
     }
 }
 
+// The typed project mapped to its stored spelling, as every command now does first: a name the
+// store finds itself (one index look-up), and a name it does not know (the whole list folded).
+void BM_StoredSpelling_Known(benchmark::State& state) {
+    const Fixture& f = Fixture::get();
+    tw::engine::Database db = tw::engine::Database::open(f.store());
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tw::storedProjectSpelling(db, f.project(i++).toUpper()));
+    }
+}
+
+void BM_StoredSpelling_New(benchmark::State& state) {
+    const Fixture& f = Fixture::get();
+    tw::engine::Database db = tw::engine::Database::open(f.store());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tw::storedProjectSpelling(db, QStringLiteral("A project not yet stored")));
+    }
+}
+
+// The one-time cost of a store without the kept list gaining it: the list built from 1,065,536
+// rows in one write transaction.
+void BM_ProjectList_GainedByOldStore(benchmark::State& state) {
+    const Fixture& f = Fixture::get();
+    tw::engine::Database db = tw::engine::Database::open(f.store());
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            const RawDb raw = openRaw(f.store());
+            require(sqlite3_exec(raw.get(),
+                                 "DROP TRIGGER [Project Names on insert]; DROP TRIGGER [Project Names on delete]; "
+                                 "DROP TRIGGER [Project Names on update]; DROP TABLE [Project Names]",
+                                 nullptr, nullptr, nullptr),
+                    raw.get());
+        }
+        state.ResumeTiming();
+        if (!tw::projectlist::ensure(db)) {
+            state.SkipWithError("the list was not made");
+        }
+    }
+}
+
 BENCHMARK(BM_LowestNumber_Bare);
 BENCHMARK(BM_LowestNumber_Layer);
 BENCHMARK(BM_LowestNumber_Floor);
@@ -152,6 +195,9 @@ BENCHMARK(BM_LowestNumber_LayerOpenPerCall);
 BENCHMARK(BM_ProjectList_Bare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectList_Layer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectList_DistinctBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoredSpelling_Known);
+BENCHMARK(BM_StoredSpelling_New)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectList_GainedByOldStore)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -166,7 +212,8 @@ int main(int argc, char** argv) {
                                    {"BM_LowestNumberBig_Layer", "BM_LowestNumberBig_Floor"},
                                    {"BM_LowestNumber_LayerOpenPerCall", "BM_LowestNumber_Floor"},
                                    {"BM_ProjectList_Layer", "BM_ProjectList_Bare"},
-                                   {"BM_ProjectList_Layer", "BM_ProjectList_DistinctBare"}},
+                                   {"BM_ProjectList_Layer", "BM_ProjectList_DistinctBare"},
+                                   {"BM_StoredSpelling_Known", "BM_LowestNumber_Floor"}},
                                   "aim: at most 1.5 on an open connection");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -3,7 +3,9 @@
 #include "platform/Failure.h"
 #include "store/CustomErrorQueries.h"
 
-#include <QStringList>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace tw::projectlist {
 
@@ -62,29 +64,23 @@ void create(engine::Database& db) {
 }
 
 bool isCurrent(engine::Database& db) {
-    QStringList names{kTable};
-    for (const Trigger& t : triggers()) {
-        names << t.name;
+    std::vector<std::pair<QString, QString>> own{{kTable, kCreateTable}};
+    for (Trigger& t : triggers()) {
+        own.emplace_back(std::move(t.name), std::move(t.sql));
     }
     const engine::Recordset rs = db.OpenRecordset(engine::Query::readOnly(
         QStringLiteral("SELECT [name], [sql] FROM sqlite_schema WHERE [type] IN ('table', 'trigger') AND "
                        "[name] IN (?1, ?2, ?3, ?4)"),
-        {Variant(names[0]), Variant(names[1]), Variant(names[2]), Variant(names[3])}));
-    if (rs.rowCount() != names.size()) {
+        {Variant(own[0].first), Variant(own[1].first), Variant(own[2].first), Variant(own[3].first)}));
+    if (rs.rowCount() != static_cast<int>(own.size())) {
         return false;
     }
     for (int r = 0; r < rs.rowCount(); ++r) {
         const QString name = rs.value(r, 0).toText();
         const QString sql = rs.value(r, 1).toText();
-        const bool own = name == kTable ? sql == kCreateTable : [&] {
-            for (const Trigger& t : triggers()) {
-                if (t.name == name) {
-                    return sql == t.sql;
-                }
-            }
-            return false;
-        }();
-        if (!own) {
+        const bool same =
+            std::any_of(own.cbegin(), own.cend(), [&](const auto& o) { return o.first == name && o.second == sql; });
+        if (!same) {
             return false;
         }
     }
