@@ -25,7 +25,7 @@ void StartNewHandler(HandlerContext& ctx) {
     trapStep(boxes, n, [&] { db = ctx.state.store.DBEngine.Workspaces(0).OpenDatabase(ctx.state.store.DatabasePath); });
 
     std::optional<engine::Recordset> lowest;
-    Variant project = r.Project; // as the store spells it, once the store could say
+    Variant project = r.Project; // the store's spelling once known; as typed when the store cannot say
     trapStep(boxes, n, [&] {
         project = storedProjectSpelling(objectOf(db), r.Project);
         lowest = db->OpenRecordset(queries::lowestNumber(project));

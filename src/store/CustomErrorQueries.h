@@ -17,7 +17,8 @@ engine::Query lowestNumber(const Variant& project);
 engine::Query projectRows(const Variant& project);
 /// All fields of the rows with one (project, number) pair; updatable.
 engine::Query pairRows(const Variant& project, std::int64_t number);
-/// Each stored project once, ascending, letter case ignored.
+/// Each stored project once, ascending, letter case ignored, read from every row; the store's
+/// kept list (ProjectList.h) holds the same names.
 engine::Query distinctProjects();
 
 /// A project as it is bound: empty counts as the empty text.
