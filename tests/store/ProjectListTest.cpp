@@ -106,6 +106,20 @@ TEST_F(ProjectListTest, TriggersKeepTheDistinctListThroughAnyWrites) {
     test::execRaw(db.get(), QStringLiteral("COMMIT"));
 }
 
+// Our own connections run the triggers too, under their stricter settings.
+TEST_F(ProjectListTest, WritesThroughTheProgramsConnectionKeepTheList) {
+    {
+        engine::Database db = engine::Database::open(m_store);
+        db.Execute(QStringLiteral("INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum]) VALUES ('billing', 2), "
+                                  "('Billing', 1), ('Payroll', 1)"));
+        db.Execute(QStringLiteral("DELETE FROM [Custom Error Numbers] WHERE [Project] = 'payroll'"));
+        db.Execute(QStringLiteral("UPDATE [Custom Error Numbers] SET [CustErrNum] = 3 WHERE [CustErrNum] = 1"));
+    }
+    const test::RawDb db = test::openRaw(m_store);
+    EXPECT_EQ(line(test::columnRaw(db.get(), kKept)), line({QStringLiteral("billing")}));
+    EXPECT_EQ(line(test::columnRaw(db.get(), kKept)), line(distinct(db.get())));
+}
+
 TEST_F(ProjectListTest, StoreWithoutTheListGainsItWithTheSameEntries) {
     makeLegacy();
     ASSERT_FALSE(isCurrent());
