@@ -4,6 +4,7 @@
 #include "builder/NewHandler.h"
 #include "builder/SaveHandler.h"
 #include "platform/MessageBoxes.h"
+#include "store/CustomErrorQueries.h"
 #include "ui/FrmMain.h"
 #include "ui/FrmMainBehaviour.h"
 #include "ui/MainWindowFactory.h"
@@ -76,15 +77,19 @@ void BM_StartNewHandler_Window(benchmark::State& state) {
 // on the record list's own open connection.
 void BM_StartNewHandler_Bare(benchmark::State& state) {
     const Fixture& f = Fixture::get();
+    const std::string lowestNumberSql = tw::queries::lowestNumber(tw::Variant(QString())).sql.toStdString();
     const RawDb list = openRaw(f.store());
     std::size_t i = 0;
     for (auto _ : state) {
         const std::string& project = f.projectUtf8(i++);
         {
             const RawDb db = openRaw(f.store());
-            const RawStatement lowest =
-                prepareRaw(db.get(), "SELECT MIN([CustErrNum]) AS [MinofCustErrNum] FROM [Custom Error Numbers] "
-                                     "WHERE [Project] = ?1 GROUP BY [Project]");
+            // The stored spelling first, as the program looks it up.
+            const RawStatement spelling =
+                prepareRaw(db.get(), "SELECT [Project] FROM [Project Names] WHERE [Project] = ?1");
+            sqlite3_bind_text(spelling.get(), 1, project.data(), static_cast<int>(project.size()), SQLITE_TRANSIENT);
+            require(sqlite3_step(spelling.get()), db.get());
+            const RawStatement lowest = prepareRaw(db.get(), lowestNumberSql.c_str());
             sqlite3_bind_text(lowest.get(), 1, project.data(), static_cast<int>(project.size()), SQLITE_TRANSIENT);
             require(sqlite3_step(lowest.get()), db.get());
             benchmark::DoNotOptimize(sqlite3_column_int64(lowest.get(), 0));
@@ -131,6 +136,11 @@ void BM_SaveCopyHandler_Bare(benchmark::State& state) {
     for (auto _ : state) {
         const RawDb db = openRaw(f.store());
         require(sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db.get());
+        {
+            const RawStatement spelling =
+                prepareRaw(db.get(), "SELECT [Project] FROM [Project Names] WHERE [Project] = 'SavedBare'");
+            benchmark::DoNotOptimize(sqlite3_step(spelling.get()));
+        }
         {
             const RawStatement pair = prepareRaw(
                 db.get(), "SELECT rowid, * FROM [Custom Error Numbers] WHERE [Project] = ?1 AND [CustErrNum] = ?2");

@@ -5,6 +5,7 @@
 #include "builder/WorkingRecord.h"
 #include "platform/CommandSteps.h"
 #include "store/CustomErrorQueries.h"
+#include "store/ProjectSpelling.h"
 
 #include <optional>
 
@@ -20,7 +21,11 @@ void StartNewHandler(HandlerContext& ctx) {
     step([&] { db = ctx.state.store.DBEngine.Workspaces(0).OpenDatabase(ctx.state.store.DatabasePath); });
 
     std::optional<engine::Recordset> lowest;
-    step([&] { lowest = objectOf(db).OpenRecordset(queries::lowestNumber(r.Project)); });
+    Variant project = r.Project; // the store's spelling once known; as typed when the store cannot say
+    step([&] {
+        project = storedProjectSpelling(objectOf(db), r.Project);
+        lowest = db->OpenRecordset(queries::lowestNumber(project));
+    });
 
     // A lookup that failed counts as a project without rows.
     std::optional<std::int64_t> next = kFirstNumber;
@@ -59,7 +64,7 @@ void StartNewHandler(HandlerContext& ctx) {
     step([&] { ctx.state.HandlerSnippet = BuildHandlerSnippet(r); });
     step([&] { ctx.clipboard.Clear(); });
     step([&] { ctx.clipboard.SetText(ctx.state.HandlerSnippet); });
-    step([&] { ctx.data.Data1.setRecordSource(queries::projectRows(r.Project)); });
+    step([&] { ctx.data.Data1.setRecordSource(queries::projectRows(project)); });
     step([&] { ctx.data.Data1.Refresh(); });
     step([&] { ctx.view.setFocus(FocusTarget::txtCustErrMB1); });
 }

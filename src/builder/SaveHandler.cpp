@@ -3,6 +3,7 @@
 #include "builder/HandlerSnippet.h"
 #include "builder/Numbering.h"
 #include "store/CustomErrorQueries.h"
+#include "store/ProjectSpelling.h"
 
 #include <optional>
 
@@ -24,10 +25,10 @@ constexpr Required kRequired[] = {
     {Box::txtCustErrMB3, FocusTarget::txtCustErrMB3},
 };
 
-void writeRow(engine::Recordset& rs, const CustErrRecord& r, std::int64_t number) {
+void writeRow(engine::Recordset& rs, const CustErrRecord& r, const Variant& project, std::int64_t number) {
     rs.SetField(QStringLiteral("CustFunctionName"), Variant(r.CustFunctionName));
     rs.SetField(QStringLiteral("CustErrNum"), Variant(number));
-    rs.SetField(QStringLiteral("Project"), queries::boundProject(r.Project));
+    rs.SetField(QStringLiteral("Project"), project);
     rs.SetField(QStringLiteral("CustErrStmt"), Variant(r.CustErrStmt));
     rs.SetField(QStringLiteral("CustErrHandler"), Variant(r.CustErrHandler));
     rs.SetField(QStringLiteral("CustErrMB1"), Variant(r.CustErrMB1));
@@ -107,7 +108,8 @@ SaveOutcome SaveCopyHandler(HandlerContext& ctx, const std::function<void()>& be
             // Look-up and write in one write transaction: two programs saving the same pair at
             // once still leave one row, and a number another window saved first is seen here.
             engine::Transaction transaction(db);
-            engine::Recordset rs = db.OpenRecordset(queries::pairRows(r.Project, number));
+            const Variant project = storedProjectSpelling(db, r.Project);
+            engine::Recordset rs = db.OpenRecordset(queries::pairRows(project, number));
             if (betweenLookUpAndWrite) {
                 betweenLookUpAndWrite();
             }
@@ -115,12 +117,12 @@ SaveOutcome SaveCopyHandler(HandlerContext& ctx, const std::function<void()>& be
                 rs.AddNew();
             } else if (const QString holder = procedureOf(rs);
                        newHandler && holder.compare(r.CustFunctionName, Qt::CaseInsensitive) != 0) {
-                clash = Clash{holder, nextFreeNumber(db, r.Project)};
+                clash = Clash{holder, nextFreeNumber(db, project)};
             } else {
                 rs.Edit();
             }
             if (!clash) {
-                writeRow(rs, r, number);
+                writeRow(rs, r, project, number);
                 rs.Update();
                 rs.Close();
                 transaction.commit();
