@@ -252,21 +252,32 @@ bool FrmMainBehaviour::eventFilter(QObject* watched, QEvent* event) {
 
 bool FrmMainBehaviour::projectBoxEvent(bool onBox, QEvent* event) {
     switch (event->type()) {
-    case QEvent::KeyPress:
-        if (onBox && vbKeyCode(static_cast<QKeyEvent*>(event)->key()) == keycode::Enter) {
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!onBox) {
+            return false;
+        }
+        m_projectKeys.pressed(*key, m_view.projectBox()->hasFocus());
+        if (vbKeyCode(key->key()) == keycode::Enter) {
             ProjectBoxKeyPress(m_ctx, keycode::Enter);
             return true;
         }
         return false;
+    }
     case QEvent::KeyRelease: {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (onBox && !key->isAutoRepeat()) {
+        // The release of a key pressed elsewhere (the Tab or Enter that brought the focus here)
+        // is no key of the type-ahead.
+        if (onBox && m_projectKeys.released(*key)) {
             ProjectBoxKeyRelease(m_ctx, vbKeyCode(key->key()));
         }
         return false;
     }
     case QEvent::FocusIn:
     case QEvent::FocusOut: {
+        if (onBox) {
+            m_projectKeys.clear();
+        }
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // The list dropping down, Alt reaching for the menu bar or another program taking the
         // screen is no visit to the box.
