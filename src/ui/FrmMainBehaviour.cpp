@@ -56,26 +56,8 @@ int vbKeyCode(int qtKey) {
     }
 }
 
-int scaled(int twips, int dpi) {
-    return (twips * dpi + 720) / 1440;
-}
-
 void applyColumns(QTableView* grid, const DataSourceModel& model) {
-    const int dpi = grid->logicalDpiX();
-    const auto& columns = model.columns();
-    const int last = static_cast<int>(columns.size()) - 1;
-    int used = 0;
-    for (int i = 0; i <= last; ++i) {
-        int width = scaled(columns[static_cast<std::size_t>(i)].widthTwips, dpi);
-        if (i == last) {
-            // The columns were drawn to fill the grid exactly: the last one takes what the frame
-            // leaves, so no scroll bar appears for a few pixels.
-            width = std::max(grid->horizontalHeader()->minimumSectionSize(),
-                             std::min(width, grid->width() - 2 * grid->frameWidth() - used));
-        }
-        grid->setColumnWidth(i, width);
-        used += width;
-    }
+    fitColumns(*grid, model.columns());
 }
 
 } // namespace
