@@ -73,7 +73,8 @@ void fitColumns(QTableView& grid, const std::vector<GridColumn>& columns) {
     const std::size_t last = columns.size() - 1;
     int used = 0;
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        const int least = std::max(header.minimumSectionSize(), boldCaptionWidth(header, columns[i].caption));
+        const int least = std::max({header.minimumSectionSize(), header.sectionSizeHint(static_cast<int>(i)),
+                                    boldCaptionWidth(header, columns[i].caption)});
         int width = std::max(least, twipsToPixels(columns[i].widthTwips, dpi));
         if (i == last) {
             width = std::max(least, room - used);
