@@ -1,5 +1,4 @@
 #include "support/MainWindowTest.h"
-#include "ui/UiTestSupport.h"
 
 #include <QTest>
 
@@ -49,8 +48,7 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         makeStore();
-        CustErrRecord inventory = sampleRecord(QStringLiteral("Inventory"), 32767, QStringLiteral("CountStock"));
-        insertRow(m_store, inventory);
+        insertRow(m_store, sampleRecord(QStringLiteral("Inventory"), 32767, QStringLiteral("CountStock")));
         insertRow(m_store, sampleRecord(QStringLiteral("Payroll"), 32767, QStringLiteral("PayRun")));
         open();
     }
