@@ -81,12 +81,22 @@ void ProjectBoxKeyRelease(HandlerContext& ctx, int keyCode) {
     case keycode::Backspace:
         ctx.state.TypedPrefix.clear();
         return;
+    case keycode::Tab:
+        // Tab only moves the focus; it is never a key typed into the box.
+        return;
     default:
         break;
     }
 
     QString& prefix = ctx.state.TypedPrefix;
-    skipOnFailure([&] { prefix += ctx.view.projectSelectionValue(static_cast<int>(prefix.size())); });
+    QString typed;
+    skipOnFailure([&] { typed = ctx.view.projectSelectionValue(static_cast<int>(prefix.size())); });
+    if (prefix.isEmpty() && typed.isEmpty()) {
+        // An empty prefix matches every project: searching with it would replace the box's project
+        // by the first one in the list.
+        return;
+    }
+    prefix += typed;
 
     // A second cursor, so the list's own position does not move.
     std::optional<engine::Recordset> search;

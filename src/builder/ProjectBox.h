@@ -26,6 +26,7 @@ void ProjectBoxDoubleClick(HandlerContext& ctx);
 /// focus on by one Tab. Failures are reported under 32754 and send no Tab.
 void ProjectBoxKeyPress(HandlerContext& ctx, int keyCode);
 /// The type-ahead: completes the box from the stored projects. Failing steps are skipped silently.
+/// Tab, and any key that adds nothing while nothing has been typed, leave the box as it is.
 void ProjectBoxKeyRelease(HandlerContext& ctx, int keyCode);
 
 /// Points Data1 at the rows of the project box's value, ascending by number, and refreshes it.

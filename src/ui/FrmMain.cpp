@@ -1,10 +1,12 @@
 #include "ui/FrmMain.h"
 
 #include "ui/EnterAsTab.h"
+#include "ui/EtchedFrame.h"
 #include "ui/FrmAbout.h"
 #include "ui/HelpViewer.h"
 #include "ui/Icons.h"
 #include "ui/Layout.h"
+#include "ui/OptionButtonStyle.h"
 #include "ui/OptionGroupTabStop.h"
 #include "ui/RecordGrid.h"
 #include "ui/Twips.h"
@@ -15,7 +17,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -35,30 +36,6 @@ constexpr int kGaugeMaximum = 32767;
 // The boxes in which Enter moves the focus on.
 constexpr const char* kEnterAsTabBoxes[] = {"txtCustFunctionName", "txtCustErrNum", "txtCustErrStmt",
                                             "txtCustErrHandler",   "txtCustErrMB1", "txtCustErrMB3"};
-
-// A frame as the layout was drawn for: one line whose top edge runs through the middle of the
-// caption, so that the buttons placed 210 twips down sit below it.
-class Frame : public QGroupBox {
-public:
-    explicit Frame(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const QFontMetrics metrics = fontMetrics();
-        const int lineTop = metrics.height() / 2;
-        p.setPen(palette().color(QPalette::Mid));
-        p.drawRect(rect().adjusted(0, lineTop, -1, -1));
-        const QString caption = title();
-        if (caption.isEmpty()) {
-            return;
-        }
-        const QRect captionRect(kFrameTitleIndent - 1, 0, metrics.horizontalAdvance(caption) + 2, metrics.height());
-        p.fillRect(captionRect, palette().color(QPalette::Window));
-        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-        p.drawText(captionRect, Qt::AlignCenter | Qt::TextSingleLine, caption);
-    }
-};
 
 QWidget* makeControl(const ControlEntry& entry, QWidget* parent) {
     const QString caption = QString::fromUtf8(entry.caption);
@@ -87,7 +64,7 @@ QWidget* makeControl(const ControlEntry& entry, QWidget* parent) {
         return combo;
     }
     case ControlKind::Frame: {
-        return new Frame(caption, parent);
+        return new EtchedFrame(caption, parent);
     }
     case ControlKind::OptionButton: {
         auto* option = new QRadioButton(caption, parent);
@@ -127,6 +104,7 @@ FrmMain::FrmMain(AppContext context, QWidget* parent)
     setWindowTitle(QStringLiteral("Trapwise"));
     setWindowIcon(trapwiseIcon());
     setFont(formFont());
+    setPalette(formPalette(palette()));
     buildControls();
     buildMenus();
 
@@ -157,7 +135,7 @@ void FrmMain::buildControls() {
         w->setGeometry(twipsToPixels(entry.twips, dpiX, dpiY));
         w->setEnabled(entry.enabled);
         w->setVisible(entry.visible);
-        fitCaption(*w);
+        setUpCaption(*w);
         if (entry.kind == ControlKind::Frame) {
             frames.emplace(entry.name, w);
         }
@@ -174,6 +152,12 @@ void FrmMain::buildControls() {
     }
     for (const auto& [name, frame] : frames) {
         new OptionGroupTabStop(*static_cast<QGroupBox*>(frame));
+    }
+    // Made after the controls, so that it is destroyed after them.
+    auto* optionStyle = new OptionButtonStyle(lowestOptionHeight(dpiY) - 1);
+    optionStyle->setParent(this);
+    for (QRadioButton* option : client->findChildren<QRadioButton*>()) {
+        option->setStyle(optionStyle);
     }
 
     auto* enterAsTab = new EnterAsTab(this);

@@ -56,26 +56,8 @@ int vbKeyCode(int qtKey) {
     }
 }
 
-int scaled(int twips, int dpi) {
-    return (twips * dpi + 720) / 1440;
-}
-
 void applyColumns(QTableView* grid, const DataSourceModel& model) {
-    const int dpi = grid->logicalDpiX();
-    const auto& columns = model.columns();
-    const int last = static_cast<int>(columns.size()) - 1;
-    int used = 0;
-    for (int i = 0; i <= last; ++i) {
-        int width = scaled(columns[static_cast<std::size_t>(i)].widthTwips, dpi);
-        if (i == last) {
-            // The columns were drawn to fill the grid exactly: the last one takes what the frame
-            // leaves, so no scroll bar appears for a few pixels.
-            width = std::max(grid->horizontalHeader()->minimumSectionSize(),
-                             std::min(width, grid->width() - 2 * grid->frameWidth() - used));
-        }
-        grid->setColumnWidth(i, width);
-        used += width;
-    }
+    fitColumns(*grid, model.columns());
 }
 
 } // namespace
@@ -252,21 +234,32 @@ bool FrmMainBehaviour::eventFilter(QObject* watched, QEvent* event) {
 
 bool FrmMainBehaviour::projectBoxEvent(bool onBox, QEvent* event) {
     switch (event->type()) {
-    case QEvent::KeyPress:
-        if (onBox && vbKeyCode(static_cast<QKeyEvent*>(event)->key()) == keycode::Enter) {
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!onBox) {
+            return false;
+        }
+        m_projectKeys.pressed(*key, m_view.projectBox()->hasFocus());
+        if (vbKeyCode(key->key()) == keycode::Enter) {
             ProjectBoxKeyPress(m_ctx, keycode::Enter);
             return true;
         }
         return false;
+    }
     case QEvent::KeyRelease: {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (onBox && !key->isAutoRepeat()) {
+        // The release of a key pressed elsewhere (the Tab or Enter that brought the focus here)
+        // is no key of the type-ahead.
+        if (onBox && m_projectKeys.released(*key)) {
             ProjectBoxKeyRelease(m_ctx, vbKeyCode(key->key()));
         }
         return false;
     }
     case QEvent::FocusIn:
     case QEvent::FocusOut: {
+        if (onBox) {
+            m_projectKeys.clear();
+        }
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // The list dropping down, Alt reaching for the menu bar or another program taking the
         // screen is no visit to the box.

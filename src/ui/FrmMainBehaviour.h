@@ -5,6 +5,7 @@
 #include "store/DataSource.h"
 #include "ui/AppContext.h"
 #include "ui/FrmMainView.h"
+#include "ui/OwnKeyPresses.h"
 #include "ui/QtMousePointer.h"
 
 #include <QObject>
@@ -80,6 +81,7 @@ private:
     const QObject* m_projectBox = nullptr;
     const QObject* m_projectEdit = nullptr;
     const QObject* m_grid1Viewport = nullptr;
+    OwnKeyPresses m_projectKeys;
 
     /// The gauge and the grids, as the catalogue commands drive them.
     class CatalogueWindow : public CatalogueView {

@@ -1,6 +1,14 @@
 #include "ui/GridColumns.h"
 
 #include "catalogue/VBErrorCatalogue.h"
+#include "ui/Twips.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
+
+#include <algorithm>
 
 namespace tw {
 
@@ -29,6 +37,51 @@ std::vector<GridColumn> catalogueColumns() {
 
 GridPermissions cataloguePermissions() {
     return {true, false, false};
+}
+
+namespace {
+
+int boldCaptionWidth(const QHeaderView& header, const QString& caption) {
+    QFont bold = header.font();
+    bold.setBold(true);
+    const int margin = header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+    // The margin on each side, and the section's frame line.
+    return QFontMetrics(bold, &header).horizontalAdvance(caption) + 2 * margin + 2;
+}
+
+bool rowsNeedVerticalBar(const QTableView& grid) {
+    const QAbstractItemModel* model = grid.model();
+    if (model == nullptr) {
+        return false;
+    }
+    const int room = grid.height() - 2 * grid.frameWidth() - grid.horizontalHeader()->sizeHint().height();
+    return model->rowCount() * grid.verticalHeader()->defaultSectionSize() > room;
+}
+
+} // namespace
+
+void fitColumns(QTableView& grid, const std::vector<GridColumn>& columns) {
+    if (columns.empty()) {
+        return;
+    }
+    const QHeaderView& header = *grid.horizontalHeader();
+    int room = grid.width() - 2 * grid.frameWidth();
+    if (grid.verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && rowsNeedVerticalBar(grid)) {
+        room -= grid.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid.verticalScrollBar());
+    }
+    const int dpi = grid.logicalDpiX();
+    const std::size_t last = columns.size() - 1;
+    int used = 0;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int least = std::max({header.minimumSectionSize(), header.sectionSizeHint(static_cast<int>(i)),
+                                    boldCaptionWidth(header, columns[i].caption)});
+        int width = std::max(least, twipsToPixels(columns[i].widthTwips, dpi));
+        if (i == last) {
+            width = std::max(least, room - used);
+        }
+        grid.setColumnWidth(static_cast<int>(i), width);
+        used += width;
+    }
 }
 
 } // namespace tw

@@ -1,5 +1,7 @@
 #include "ui/Layout.h"
 
+#include "ui/Twips.h"
+
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -7,7 +9,6 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QScreen>
-#include <QStyle>
 
 #include <algorithm>
 
@@ -104,50 +105,54 @@ QFont formFont(qreal pointSize) {
     return font;
 }
 
-QFont fittedFont(const QFont& font, const QString& text, int width) {
-    constexpr int kStretches[] = {100, 95, 90, 85, 80};
-    constexpr qreal kSmallest = 6.5;
-    QFont fitted = font;
-    for (const int stretch : kStretches) {
-        fitted.setStretch(stretch);
-        if (QFontMetrics(fitted).horizontalAdvance(text) <= width) {
-            return stretch == kStretches[0] ? font : fitted;
-        }
+QFont captionFont() {
+    static const QString kNarrow = QStringLiteral("Liberation Sans Narrow");
+    if (QFontDatabase::hasFamily(kNarrow)) {
+        QFont font(kNarrow);
+        font.setPointSizeF(8.0);
+        return font;
     }
-    for (qreal size = font.pointSizeF() - 0.5; size >= kSmallest; size -= 0.5) {
-        fitted.setPointSizeF(size);
-        if (QFontMetrics(fitted).horizontalAdvance(text) <= width) {
-            break;
-        }
-    }
-    return fitted;
+    // The narrow face is about 82 % as wide as the regular one.
+    QFont font = formFont();
+    font.setStretch(82);
+    return font;
 }
 
-void fitCaption(QWidget& control) {
-    QString text;
-    int room = 0;
-    if (auto* label = qobject_cast<QLabel*>(&control)) {
-        // A label high enough for two lines wraps rather than shrinking.
-        if (label->height() >= 2 * label->fontMetrics().height()) {
-            label->setWordWrap(true);
-            return;
+QPalette formPalette(const QPalette& base) {
+    QPalette palette = base;
+    const QColor background = base.color(QPalette::Active, QPalette::Base);
+    const QColor text = base.color(QPalette::Active, QPalette::Text);
+    // Part way from the text's colour to the background: greyed, and still 4.5 : 1 or better on a
+    // light background.
+    const auto mix = [](int from, int to) { return from + (to - from) * 45 / 100; };
+    const QColor greyed(mix(text.red(), background.red()), mix(text.green(), background.green()),
+                        mix(text.blue(), background.blue()));
+    palette.setColor(QPalette::Disabled, QPalette::Base, background);
+    palette.setColor(QPalette::Disabled, QPalette::Text, greyed);
+    return palette;
+}
+
+int lowestOptionHeight(int dpiY) {
+    int lowest = 0;
+    for (const ControlEntry& entry : kControls) {
+        if (entry.kind != ControlKind::OptionButton) {
+            continue;
         }
-        text = label->text();
-        room = label->width();
-    } else if (auto* option = qobject_cast<QRadioButton*>(&control)) {
-        const QStyle* style = option->style();
-        text = option->text();
-        room = option->width() - style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, option) -
-               style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, option) - 1;
-    } else if (auto* frame = qobject_cast<QGroupBox*>(&control)) {
-        text = frame->title();
-        room = frame->width() - 2 * kFrameTitleIndent;
-    } else {
+        const int height = twipsToPixels(entry.twips, dpiY, dpiY).height();
+        lowest = lowest == 0 ? height : std::min(lowest, height);
+    }
+    return lowest;
+}
+
+void setUpCaption(QWidget& control) {
+    if (qobject_cast<QLabel*>(&control) == nullptr && qobject_cast<QRadioButton*>(&control) == nullptr &&
+        qobject_cast<QGroupBox*>(&control) == nullptr) {
         return;
     }
-    const QFont fitted = fittedFont(control.font(), text, room);
-    if (fitted != control.font()) {
-        control.setFont(fitted);
+    control.setFont(captionFont());
+    if (auto* label = qobject_cast<QLabel*>(&control)) {
+        // A label high enough for two lines wraps.
+        label->setWordWrap(label->height() >= 2 * label->fontMetrics().height());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QObject>
+#include <QPalette>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
@@ -50,16 +51,20 @@ inline constexpr QSize kFrmAboutClientTwips{4305, 4155};
 /// Liberation Sans is not installed.
 QFont formFont(qreal pointSize = 8.0);
 
-/// Pixels between a frame's left edge and its caption.
-inline constexpr int kFrameTitleIndent = 7;
+/// The font of every caption of frmMain (labels, frames, option buttons): one face and size for
+/// all, narrow enough that the longest caption fits its control at 96 and at 120 dpi. Liberation
+/// Sans Narrow; without it the form font, condensed as far as that face needs.
+QFont captionFont();
 
-/// The font, condensed and then made smaller as far as needed for text to fit in width pixels;
-/// the font itself when the text fits. Never below a readable size.
-QFont fittedFont(const QFont& font, const QString& text, int width);
+/// The form's palette with disabled boxes that read like their neighbours: the same background
+/// as an enabled box, the text a grey that stays legible on it.
+QPalette formPalette(const QPalette& base);
 
-/// Fits a control's caption into the control: for labels, option buttons and frames, the
-/// control's font is narrowed as far as the caption needs. Labels two lines high wrap instead.
-void fitCaption(QWidget& control);
+/// The height in pixels of frmMain's lowest option button, at that vertical dpi.
+int lowestOptionHeight(int dpiY);
+
+/// Gives a caption control its look: the caption font, and word wrap for a label two lines high.
+void setUpCaption(QWidget& control);
 
 /// Places a window centred on its screen by its outer size (frame and caption included). The
 /// frame's size is known only once a window manager has framed the window, so until the window is

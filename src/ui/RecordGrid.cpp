@@ -1,6 +1,7 @@
 #include "ui/RecordGrid.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 
 namespace tw {
 
@@ -21,6 +22,16 @@ void setUpDataGrid(QTableView& grid) {
 
 RecordGrid::RecordGrid(QWidget* parent) : QTableView(parent) {
     setUpDataGrid(*this);
+}
+
+void RecordGrid::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() != Qt::NoButton) {
+        // The view would select every cell between the press and the pointer, and keep them
+        // selected after the drop.
+        event->accept();
+        return;
+    }
+    QTableView::mouseMoveEvent(event);
 }
 
 } // namespace tw
