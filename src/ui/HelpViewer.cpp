@@ -205,7 +205,7 @@ void HelpViewer::scrollToFragment(const QUrl& url) {
 
 void HelpViewer::refuseLink(const QUrl& url) {
     m_boxes.MsgBox(QStringLiteral("The help viewer does not open '%1': it follows links within the help, to other "
-                                  "help files beside it, and to web pages.")
+                                  "help files beside it, and to web pages and mail addresses.")
                        .arg(url.toDisplayString()),
                    48, kHelpTitle);
 }

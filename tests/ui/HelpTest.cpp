@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,27 @@ TEST_F(HelpTest, TheHelpCommandAndF1ShowTheHelpFileOfTheCurrentDirectory) {
     viewer = viewerOf(*w);
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(viewer->shownText().contains("Help from elsewhere."));
+    EXPECT_TRUE(m_boxes.shown.empty());
+}
+
+// The viewer reads pictures from the help file's own directory, wherever the window was opened.
+TEST_F(HelpTest, F1ShowsThePicturesBesideTheHelpFileAndNothingElse) {
+    FrmMain* w = openActiveMain();
+    ASSERT_TRUE(QDir().mkdir(path("elsewhere")));
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(path("elsewhere/pic.png"), "PNG"));
+    ASSERT_TRUE(picture.save(path("outside.png"), "PNG"));
+    writeFile(path("elsewhere/Tallowin.hlp"), "# Help\n\n![beside](pic.png) ![outside](../outside.png)\n");
+    ASSERT_TRUE(QDir::setCurrent(path("elsewhere")));
+
+    QTest::keyClick(w->focusWidget(), Qt::Key_F1);
+    HelpViewer* viewer = viewerOf(*w);
+    ASSERT_NE(viewer, nullptr);
+    QTextDocument& document = *viewer->browser().document();
+    EXPECT_EQ(document.resource(QTextDocument::ImageResource, QUrl("pic.png")).value<QImage>().size(), QSize(8, 6));
+    EXPECT_NE(document.resource(QTextDocument::ImageResource, QUrl("../outside.png")).value<QImage>().size(),
+              QSize(8, 6));
     EXPECT_TRUE(m_boxes.shown.empty());
 }
 
