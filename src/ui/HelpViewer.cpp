@@ -3,13 +3,13 @@
 #include "platform/MessageBoxes.h"
 #include "ui/HelpViewerFiles.h"
 #include "ui/HelpViewerFindBar.h"
+#include "ui/HelpViewerPictures.h"
 
 #include <QDir>
 
 #include <QFileInfo>
 #include <QImage>
 #include <QKeySequence>
-#include <QPainter>
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
@@ -76,18 +76,6 @@ QMargins frameMarginsOf(const QWidget& framed) {
             frame.bottom() - inner.bottom()};
 }
 
-// Drawn where a picture cannot be shown.
-QImage missingPicture() {
-    QImage picture(16, 16, QImage::Format_ARGB32);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setPen(QColor(128, 128, 128));
-    painter.drawRect(0, 0, 15, 15);
-    painter.drawLine(0, 0, 15, 15);
-    painter.drawLine(0, 15, 15, 0);
-    return picture;
-}
-
 } // namespace
 
 // Loads nothing a help file names but regular files of bounded size in its own directory: a
@@ -100,24 +88,23 @@ public:
     const QString& directory() const { return m_directory; }
 
     QVariant loadResource(int type, const QUrl& name) override {
-        std::optional<QByteArray> bytes;
-        if (const std::optional<QString> file = fileInside(m_directory, name)) {
-            bytes = readRegularFile(*file).bytes;
-        }
+        const std::optional<QString> file = fileInside(m_directory, name);
+        const std::optional<QByteArray> bytes = file ? readRegularFile(*file).bytes : std::nullopt;
         if (type != QTextDocument::ImageResource) {
             // An empty answer, not none: given none, the document would read the file itself.
             return bytes.value_or(QByteArray(""));
         }
-        // Always a picture: given bytes that are none, the layout would load the name directly.
-        QImage picture;
-        if (bytes) {
-            picture.loadFromData(*bytes);
-        }
-        return picture.isNull() ? missingPicture() : picture;
+        // Always a picture: given none, the layout would load the name directly.
+        const QImage picture = bytes ? m_pictures.decode(*file, *bytes) : QImage();
+        return picture.isNull() ? HelpViewerPictures::missing() : picture;
     }
+
+    /// Forgets the pictures of the text shown so far.
+    void forgetPictures() { m_pictures.clear(); }
 
 private:
     QString m_directory;
+    HelpViewerPictures m_pictures;
 };
 
 QString helpFilePath() {
@@ -167,6 +154,7 @@ QTextBrowser& HelpViewer::browser() {
 
 void HelpViewer::setHelpText(const QString& markdown, const QString& directory) {
     m_browser->setDirectory(directory);
+    m_browser->forgetPictures();
     m_browser->setMarkdown(markdown);
     nameHeadings(*m_browser->document());
 }

@@ -2,14 +2,15 @@
 #include "support/FakeSeams.h"
 #include "support/TempDirTest.h"
 #include "ui/HelpViewerFiles.h"
+#include "ui/HelpViewerPictures.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
@@ -59,11 +60,12 @@ protected:
         return m_viewer;
     }
 
-    /// Whether the picture the text names under name was read and decoded (and not replaced by
-    /// the mark of a missing picture).
+    /// Whether the picture the text names under name was read and decoded, not replaced by the
+    /// mark of a missing picture.
     bool pictureLoaded(const QString& name) {
         const QVariant resource = m_viewer->browser().document()->resource(QTextDocument::ImageResource, QUrl(name));
-        return resource.value<QImage>().size() == kPictureSize || resource.value<QPixmap>().size() == kPictureSize;
+        const QImage picture = resource.value<QImage>();
+        return !picture.isNull() && picture != HelpViewerPictures::missing();
     }
 
     /// Clicks the first link whose target is href, where it is drawn, as a user does.
@@ -185,6 +187,15 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](const QString& d, const QString& out) {
                                       writePicture(out + QStringLiteral("/pic.png"));
                                       return QDir(d).relativeFilePath(out + QStringLiteral("/pic.png"));
+                                  },
+                                  Picture::Refused},
+                      PictureCase{"DeclaresAHugePicture",
+                                  [](const QString& d, const QString&) {
+                                      // A few bytes on disk, a picture wider than any help needs.
+                                      QImage wide(HelpViewerPictures::kMaxSide + 1, 1, QImage::Format_Mono);
+                                      wide.fill(0);
+                                      EXPECT_TRUE(wide.save(d + QStringLiteral("/wide.png"), "PNG"));
+                                      return QStringLiteral("wide.png");
                                   },
                                   Picture::Refused},
                       PictureCase{"Oversized",
@@ -429,6 +440,33 @@ INSTANTIATE_TEST_SUITE_P(Screen, HelpPlacementTest,
                          ::testing::Values(Placement{"Centre", 0.5, 0.5}, Placement{"BottomRight", 0.95, 0.95},
                                            Placement{"TopLeft", 0.05, 0.05}, Placement{"Right", 0.9, 0.5}),
                          [](const ::testing::TestParamInfo<Placement>& info) { return std::string(info.param.name); });
+
+QByteArray pictureBytes(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST(HelpViewerPicturesTest, DecodesEachFileOnceWithinItsBudget) {
+    const QByteArray ten = pictureBytes(10, 10); // 400 bytes once decoded
+    HelpViewerPictures pictures(1000);
+
+    EXPECT_EQ(pictures.decode(QStringLiteral("/h/a.png"), ten).size(), QSize(10, 10));
+    // The same file, however often it is named, costs nothing more.
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FALSE(pictures.decode(QStringLiteral("/h/a.png"), ten).isNull());
+    }
+    EXPECT_FALSE(pictures.decode(QStringLiteral("/h/b.png"), ten).isNull());
+    EXPECT_TRUE(pictures.decode(QStringLiteral("/h/c.png"), ten).isNull()) << "beyond the budget";
+    EXPECT_TRUE(pictures.decode(QStringLiteral("/h/d.png"), QByteArray("not a picture")).isNull());
+
+    pictures.clear();
+    EXPECT_FALSE(pictures.decode(QStringLiteral("/h/c.png"), ten).isNull()) << "a new text, a new budget";
+}
 
 // ---- Reading ---------------------------------------------------------------------------------
 
