@@ -89,20 +89,28 @@ public:
 
     QVariant loadResource(int type, const QUrl& name) override {
         const std::optional<QString> file = fileInside(m_directory, name);
-        const std::optional<QByteArray> bytes = file ? readRegularFile(*file).bytes : std::nullopt;
         if (type != QTextDocument::ImageResource) {
+            const std::optional<QByteArray> bytes = file ? readRegularFile(*file).bytes : std::nullopt;
             // An empty answer, not none: given none, the document would read the file itself.
             return bytes.value_or(QByteArray(""));
         }
         // Always a picture: given none, the layout would load the name directly.
-        const QImage picture = bytes ? m_pictures.decode(*file, *bytes) : QImage();
-        return picture.isNull() ? HelpViewerPictures::missing() : picture;
+        return file ? picture(*file) : HelpViewerPictures::missing();
     }
 
     /// Forgets the pictures of the text shown so far.
     void forgetPictures() { m_pictures.clear(); }
 
 private:
+    QImage picture(const QString& file) {
+        std::optional<QImage> picture = m_pictures.known(file);
+        if (!picture) {
+            const std::optional<QByteArray> bytes = readRegularFile(file).bytes;
+            picture = bytes ? m_pictures.decode(file, *bytes) : QImage();
+        }
+        return picture->isNull() ? HelpViewerPictures::missing() : *picture;
+    }
+
     QString m_directory;
     HelpViewerPictures m_pictures;
 };

@@ -6,10 +6,17 @@
 
 namespace tw {
 
+std::optional<QImage> HelpViewerPictures::known(const QString& path) const {
+    const auto found = m_decoded.constFind(path);
+    return found != m_decoded.constEnd() ? std::optional<QImage>(*found) : std::nullopt;
+}
+
 QImage HelpViewerPictures::decode(const QString& path, const QByteArray& bytes) {
-    if (const auto known = m_decoded.constFind(path); known != m_decoded.constEnd()) {
-        return *known;
+    if (const std::optional<QImage> seen = known(path)) {
+        return *seen;
     }
+    // A refusal is remembered too, so a file named many times is read once.
+    QImage& answer = m_decoded[path];
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -18,15 +25,15 @@ QImage HelpViewerPictures::decode(const QString& path, const QByteArray& bytes) 
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > kMaxSide || size.height() > kMaxSide ||
         m_used + qint64(size.width()) * size.height() * 4 > m_budget) {
-        return {};
+        return answer;
     }
     const QImage picture = reader.read();
     if (picture.isNull() || m_used + picture.sizeInBytes() > m_budget) {
-        return {};
+        return answer;
     }
     m_used += picture.sizeInBytes();
-    m_decoded.insert(path, picture);
-    return picture;
+    answer = picture;
+    return answer;
 }
 
 QImage HelpViewerPictures::missing() {

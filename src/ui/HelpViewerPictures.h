@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 
+#include <optional>
+
 namespace tw {
 
 /// The pictures one help text shows, decoded under a bound: a small file can describe a huge
@@ -18,8 +20,11 @@ public:
     explicit HelpViewerPictures(qint64 budgetBytes = kBudgetBytes) : m_budget(budgetBytes) {}
 
     /// The picture that bytes hold, read from the file at path; a null image when the bytes hold
-    /// no picture, when it is larger than kMaxSide, or when it would exceed the budget (kBudgetBytes unless given).
+    /// no picture, when it is larger than kMaxSide, or when it would exceed the budget
+    /// (kBudgetBytes unless given). A path seen before gives the same answer again.
     QImage decode(const QString& path, const QByteArray& bytes);
+    /// The answer decode gave for path, or nothing when it has not seen path yet.
+    std::optional<QImage> known(const QString& path) const;
     /// The mark drawn where a picture cannot be shown.
     static QImage missing();
     /// Forgets every picture, for the next text.

@@ -462,6 +462,8 @@ TEST(HelpViewerPicturesTest, DecodesEachFileOnceWithinItsBudget) {
     }
     EXPECT_FALSE(pictures.decode(QStringLiteral("/h/b.png"), ten).isNull());
     EXPECT_TRUE(pictures.decode(QStringLiteral("/h/c.png"), ten).isNull()) << "beyond the budget";
+    EXPECT_EQ(pictures.known(QStringLiteral("/h/c.png")), std::optional<QImage>(QImage())) << "refused once for all";
+    EXPECT_EQ(pictures.known(QStringLiteral("/h/e.png")), std::nullopt);
     EXPECT_TRUE(pictures.decode(QStringLiteral("/h/d.png"), QByteArray("not a picture")).isNull());
 
     pictures.clear();
