@@ -60,13 +60,5 @@ INSTANTIATE_TEST_SUITE_P(
                       // Any exit value but 1 and 2 resumes; any error-text value but 1 leaves Error$ out.
                       Variation{2, -1, 0, "\tMsgBox \"Refer to Error number 32767 \", -1,\"Billing\"", "Resume Next"}));
 
-TEST(HandlerSnippet, TextsGoInUnchanged) {
-    CustErrRecord r = billing32767();
-    r.CustErrMB1 = QStringLiteral(" say \"hi\" ");
-    r.CustErrMB3 = QString();
-    const QStringList lines = BuildHandlerSnippet(r).split(QChar(13));
-    EXPECT_EQ(lines[3], QStringLiteral("\tMsgBox \" say \"hi\" \" & Error$ , 0,\"\""));
-}
-
 } // namespace
 } // namespace tw

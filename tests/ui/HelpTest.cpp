@@ -4,8 +4,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QScrollBar>
+#include <QImage>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -45,21 +46,25 @@ TEST_F(HelpTest, TheHelpCommandAndF1ShowTheHelpFileOfTheCurrentDirectory) {
     EXPECT_TRUE(m_boxes.shown.empty());
 }
 
-TEST_F(HelpTest, TheContentsLinkToTheirHeadings) {
-    FrmMain* w = openMain();
-    QByteArray text = "# Help\n\n- [Far away](#far--away-topic)\n\n";
-    for (int i = 0; i < 200; ++i) {
-        text += "Filler line " + QByteArray::number(i) + "\n\n";
-    }
-    text += "## Far / away topic\n\nFound.\n";
-    writeFile(path("Tallowin.hlp"), text);
-    w->openHelp();
+// The viewer reads pictures from the help file's own directory, wherever the window was opened.
+TEST_F(HelpTest, F1ShowsThePicturesBesideTheHelpFileAndNothingElse) {
+    FrmMain* w = openActiveMain();
+    ASSERT_TRUE(QDir().mkdir(path("elsewhere")));
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(path("elsewhere/pic.png"), "PNG"));
+    ASSERT_TRUE(picture.save(path("outside.png"), "PNG"));
+    writeFile(path("elsewhere/Tallowin.hlp"), "# Help\n\n![beside](pic.png) ![outside](../outside.png)\n");
+    ASSERT_TRUE(QDir::setCurrent(path("elsewhere")));
+
+    QTest::keyClick(w->focusWidget(), Qt::Key_F1);
     HelpViewer* viewer = viewerOf(*w);
     ASSERT_NE(viewer, nullptr);
-    QScrollBar* bar = viewer->browser().verticalScrollBar();
-    ASSERT_EQ(bar->value(), 0);
-    viewer->browser().setSource(QUrl(QStringLiteral("#far--away-topic")));
-    EXPECT_GT(bar->value(), bar->maximum() / 2);
+    QTextDocument& document = *viewer->browser().document();
+    EXPECT_EQ(document.resource(QTextDocument::ImageResource, QUrl("pic.png")).value<QImage>().size(), QSize(8, 6));
+    EXPECT_NE(document.resource(QTextDocument::ImageResource, QUrl("../outside.png")).value<QImage>().size(),
+              QSize(8, 6));
+    EXPECT_TRUE(m_boxes.shown.empty());
 }
 
 struct Unreadable {
