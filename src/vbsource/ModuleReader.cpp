@@ -1,6 +1,7 @@
 #include "vbsource/ModuleReader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <optional>
 
@@ -108,42 +109,54 @@ void splitStatements(std::string_view line, std::vector<Statement>& statements,
                      std::vector<std::string_view>& strings) {
     statements.clear();
     strings.clear();
+    const std::size_t n = line.size();
+    // Rem is a comment only where a statement begins.
+    const auto remAt = [&](std::size_t pos) {
+        while (pos < n && isSpace(line[pos])) {
+            ++pos;
+        }
+        return startsWithNoCase(line.substr(pos), "rem") && (pos + 3 == n || !isWordChar(line[pos + 3]));
+    };
     std::size_t start = 0;
     std::size_t i = 0;
-    const auto atStatementStart = [&] { return trimmed(line.substr(start, i - start)).empty(); };
-    while (i < line.size()) {
-        const char c = line[i];
+    bool comment = remAt(0);
+    const char* const d = line.data();
+    while (!comment && i < n) {
+        while (i < n && d[i] != '"' && d[i] != '\'' && d[i] != ':') {
+            ++i;
+        }
+        if (i == n) {
+            break;
+        }
+        const char c = d[i];
         if (c == '"') {
             const std::size_t open = ++i;
-            while (i < line.size()) {
-                if (line[i] == '"') {
-                    if (i + 1 < line.size() && line[i + 1] == '"') {
-                        i += 2;
-                        continue;
-                    }
+            while (true) {
+                const void* quote = std::memchr(line.data() + i, '"', n - i);
+                if (quote == nullptr) {
+                    i = n;
                     break;
                 }
-                ++i;
+                i = static_cast<std::size_t>(static_cast<const char*>(quote) - line.data());
+                if (i + 1 < n && line[i + 1] == '"') {
+                    i += 2;
+                    continue;
+                }
+                break;
             }
             strings.push_back(line.substr(open, i - open));
-            if (i < line.size()) {
+            if (i < n) {
                 ++i;
             }
-            continue;
-        }
-        if (c == '\'') {
-            break;
-        }
-        if ((c == 'R' || c == 'r') && atStatementStart() && startsWithNoCase(line.substr(i), "rem") &&
-            (i + 3 == line.size() || !isWordChar(line[i + 3]))) {
-            break;
-        }
-        if (c == ':' && !(i + 1 < line.size() && line[i + 1] == '=')) {
+        } else if (c == '\'') {
+            comment = true;
+        } else if (i + 1 < n && line[i + 1] == '=') {
+            i += 2; // a named argument's :=
+        } else {
             statements.push_back({trimmed(line.substr(start, i - start)), true});
             start = ++i;
-            continue;
+            comment = remAt(start);
         }
-        ++i;
     }
     const std::string_view last = trimmed(line.substr(start, i - start));
     if (!last.empty()) {
@@ -159,6 +172,13 @@ struct Header {
 };
 
 std::optional<Header> procedureHeader(std::string_view statement) {
+    // Public, Private, Property, Friend, Function, Static, Sub: a cheap test spares most lines.
+    if (statement.empty()) {
+        return std::nullopt;
+    }
+    if (const char f = lower(statement[0]); f != 'p' && f != 'f' && f != 's') {
+        return std::nullopt;
+    }
     Words words(statement);
     std::string_view word = words.next();
     Visibility visibility = Visibility::Unstated;
@@ -203,6 +223,9 @@ std::optional<Header> procedureHeader(std::string_view statement) {
 }
 
 bool isProcedureEnd(std::string_view statement) {
+    if (statement.empty() || lower(statement[0]) != 'e') {
+        return false;
+    }
     Words words(statement);
     if (!equalsNoCase(words.next(), "End")) {
         return false;
@@ -213,6 +236,9 @@ bool isProcedureEnd(std::string_view statement) {
 }
 
 std::optional<int> onErrorGoToNumber(std::string_view statement) {
+    if (statement.empty() || lower(statement[0]) != 'o') {
+        return std::nullopt;
+    }
     Words words(statement);
     if (!equalsNoCase(words.next(), "On") || !equalsNoCase(words.next(), "Error") ||
         !equalsNoCase(words.next(), "GoTo")) {
@@ -299,17 +325,30 @@ int skipHeader(const std::vector<std::string_view>& lines, Module& module) {
 
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' || text[i] == '\r') {
-            lines.push_back(text.substr(start, i - start));
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-                ++i;
-            }
-            start = i + 1;
-        }
+    if (text.empty()) {
+        lines.emplace_back();
+        return lines;
     }
-    lines.push_back(text.substr(start));
+    const char* const begin = text.data();
+    const std::size_t n = text.size();
+    std::size_t start = 0;
+    while (start <= n) {
+        const void* lf = std::memchr(begin + start, '\n', n - start);
+        const std::size_t lfAt = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : n;
+        // A lone CR ends a line too; a CR just before the LF belongs to it.
+        const void* cr = std::memchr(begin + start, '\r', lfAt - start);
+        std::size_t end = lfAt;
+        std::size_t next = lfAt + 1;
+        if (cr != nullptr) {
+            end = static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
+            next = (end + 1 == lfAt) ? lfAt + 1 : end + 1;
+        }
+        lines.push_back(text.substr(start, end - start));
+        if (lf == nullptr && cr == nullptr) {
+            break;
+        }
+        start = next;
+    }
     return lines;
 }
 
