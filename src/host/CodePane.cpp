@@ -49,6 +49,7 @@ CodePane::CodePane(QWidget* parent)
 void CodePane::loadBytes(const QString& path, const QByteArray& bytes) {
     m_format = loadSource(*document(), bytes);
     m_path = path;
+    moveCursor(QTextCursor::Start);
 }
 
 std::optional<QByteArray> CodePane::bytes(int* badLine) const {

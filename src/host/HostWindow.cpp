@@ -60,8 +60,10 @@ HostWindow::HostWindow(const ClassRegistry& registry, MessageBoxes& boxes, QWidg
     dock->setWidget(m_members);
     addDockWidget(Qt::LeftDockWidgetArea, dock);
     dock->hide();
-    connect(m_members, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem* item) { openFile(item->data(Qt::UserRole).toString()); });
+    // Enter, or a double-click; opening an open file only shows its pane, so both may come.
+    const auto openMember = [this](QListWidgetItem* item) { openFile(item->data(Qt::UserRole).toString()); };
+    connect(m_members, &QListWidget::itemActivated, this, openMember);
+    connect(m_members, &QListWidget::itemDoubleClicked, this, openMember);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("menuFile"));
