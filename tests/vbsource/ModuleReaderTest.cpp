@@ -203,11 +203,12 @@ const std::vector<ReaderCase> kCases = {
            "Function Greeting() As String", // 1
            "    Greeting = \"Sub Main\"", "    s = \"End Sub\"",
            "    t = \"He said \"\"End Function\"\" twice\": u = \"' not a comment\"", "    v = \"Rem\" & \"End Sub\"",
-           "End Function"}), // 6
+           "End Function",                         // 6
+           "Sub Quote(): s = \"it's\": End Sub"}), // 7
      "module",
      "modText",
      1,
-     {"Function Greeting 1 6"}},
+     {"Function Greeting 1 6", "Sub Quote 7 7"}},
     {"LabelsAndOtherEnds",
      crlf({"Attribute VB_Name = \"modFlow\"",
            "Public Sub Retry()", // 1
