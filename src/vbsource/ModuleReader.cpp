@@ -260,6 +260,20 @@ std::optional<int> messageNumber(std::string_view literal) {
     return number->first;
 }
 
+/// A line that can hold no header, end, handler piece or second statement: it starts with none of
+/// their first letters and holds no string and no colon. Most lines of a body are such lines.
+bool isPlainLine(std::string_view line) {
+    const std::string_view t = trimmed(line);
+    if (t.empty()) {
+        return true;
+    }
+    const char f = lower(t.front());
+    if (f == 'p' || f == 'f' || f == 's' || f == 'e' || f == 'o') {
+        return false;
+    }
+    return std::memchr(t.data(), '"', t.size()) == nullptr && std::memchr(t.data(), ':', t.size()) == nullptr;
+}
+
 /// Where a continued line ends: at a space and an underscore closing the physical line.
 bool continues(std::string_view line) {
     const std::string_view t = trimmed(line);
@@ -380,6 +394,10 @@ Module readModule(std::string_view text) {
             logical = joined;
         }
 
+        if (isPlainLine(logical)) {
+            first = last + 1;
+            continue;
+        }
         splitStatements(logical, statements, strings);
         for (std::size_t s = 0; s < statements.size(); ++s) {
             const Statement& statement = statements[s];
