@@ -36,6 +36,10 @@ int main(int argc, char** argv) {
     tw::ClassRegistry registry;
     tw::registerTrapwise(registry, std::make_shared<tw::AddinModule>(boxes, clipboard));
     tw::host::HostWindow window(registry, boxes);
+    // trapwise-host FILE...: source files and projects (.vbp) open as if chosen in File, Open.
+    for (const QString& path : app.arguments().mid(1)) {
+        window.openFile(path);
+    }
     window.show();
     return app.exec();
 }

@@ -32,7 +32,10 @@ void ErrLogEvents::AfterClick() {
 }
 
 void ErrLogEvents::ConnectAddIn(std::shared_ptr<vbext::Application> VBInstance) {
-    trapped([&] { HostInstance = VBInstance; });
+    trapped([&] {
+        HostInstance = VBInstance;
+        m_module->host = VBInstance;
+    });
     trapped([&] { AddInMenuLine = objectOf(VBInstance).AddInMenu().MenuItems().Add(kMenuCaption); });
     trapped([&] {
         if (!MenuHandler) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace tw::host {
 
@@ -54,14 +55,32 @@ private:
     std::shared_ptr<std::int32_t> m_lastId = std::make_shared<std::int32_t>(0);
 };
 
+/// What the host's editor tells the object model about the code the user works on.
+class CodeContextSource {
+public:
+    virtual ~CodeContextSource() = default;
+    virtual QString activeFile() const = 0;
+    virtual std::optional<vbext::CodeProcedure> procedureAtCaret() const = 0;
+    virtual QString projectName() const = 0;
+};
+
 /// The environment's application object handed to ConnectAddIn.
 class HostApplication : public vbext::Application {
 public:
-    explicit HostApplication(QMenu* addInsMenu, MessageBoxes& boxes) : m_addInMenu(addInsMenu, boxes) {}
+    explicit HostApplication(QMenu* addInsMenu, MessageBoxes& boxes, const CodeContextSource* code = nullptr)
+        : m_addInMenu(addInsMenu, boxes), m_code(code) {}
     vbext::SubMenu& AddInMenu() override { return m_addInMenu; }
+    QString ActiveCodePaneFile() const override { return m_code ? m_code->activeFile() : QString(); }
+    std::optional<vbext::CodeProcedure> ProcedureAtCaret() const override {
+        return m_code ? m_code->procedureAtCaret() : std::nullopt;
+    }
+    QString ProjectName() const override { return m_code ? m_code->projectName() : QString(); }
+    /// An add-in may keep the object after the editor is gone; it then answers no context.
+    void detachCode() { m_code = nullptr; }
 
 private:
     HostAddInMenu m_addInMenu;
+    const CodeContextSource* m_code;
 };
 
 } // namespace tw::host

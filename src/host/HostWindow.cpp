@@ -1,34 +1,106 @@
 #include "host/HostWindow.h"
 
 #include "host/AddInManagerDialog.h"
-#include "host/HostObjectModel.h"
+#include "host/AtomicSave.h"
+#include "host/CodePane.h"
+#include "host/HandlerInsertion.h"
+#include "host/RecentFiles.h"
+#include "platform/Failure.h"
+#include "vbsource/ModuleReader.h"
+#include "vbsource/ProjectFile.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QListWidget>
 #include <QMenuBar>
-#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTextBlock>
 
 #include <algorithm>
 
 namespace tw::host {
 
-HostWindow::HostWindow(const ClassRegistry& registry, MessageBoxes& boxes, QWidget* parent)
-    : QMainWindow(parent), m_boxes(boxes), m_codePane(new QPlainTextEdit(this)) {
-    setObjectName(QStringLiteral("hostWindow"));
-    setWindowTitle(kHostTitle + QStringLiteral(" - Trapwise host"));
-    resize(900, 600);
+namespace {
 
-    m_codePane->setObjectName(QStringLiteral("codePane"));
-    m_codePane->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont mono(QStringLiteral("Monospace"));
-    mono.setStyleHint(QFont::TypeWriter);
-    m_codePane->setFont(mono);
-    setCentralWidget(m_codePane);
+const QString kUntitled = QStringLiteral("Untitled");
+
+QString displayName(const CodePane* pane) {
+    return pane->filePath().isEmpty() ? kUntitled : QFileInfo(pane->filePath()).fileName();
+}
+
+QStringList linesOf(const QTextDocument& document) {
+    QStringList lines;
+    for (QTextBlock b = document.firstBlock(); b.isValid(); b = b.next()) {
+        lines << b.text();
+    }
+    return lines;
+}
+
+} // namespace
+
+HostWindow::HostWindow(const ClassRegistry& registry, MessageBoxes& boxes, QWidget* parent)
+    : QMainWindow(parent), m_boxes(boxes), m_panes(new QTabWidget(this)), m_members(new QListWidget(this)) {
+    setObjectName(QStringLiteral("hostWindow"));
+    resize(1000, 650);
+
+    m_panes->setObjectName(QStringLiteral("codePanes"));
+    m_panes->setDocumentMode(true);
+    setCentralWidget(m_panes);
+    connect(m_panes, &QTabWidget::currentChanged, this, &HostWindow::updateTitle);
+
+    auto* dock = new QDockWidget(QStringLiteral("Project"), this);
+    dock->setObjectName(QStringLiteral("projectPanel"));
+    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    m_members->setObjectName(QStringLiteral("projectMembers"));
+    dock->setWidget(m_members);
+    addDockWidget(Qt::LeftDockWidgetArea, dock);
+    dock->hide();
+    // Enter, or a double-click; opening an open file only shows its pane, so both may come.
+    const auto openMember = [this](QListWidgetItem* item) { openFile(item->data(Qt::UserRole).toString()); };
+    connect(m_members, &QListWidget::itemActivated, this, openMember);
+    connect(m_members, &QListWidget::itemDoubleClicked, this, openMember);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("menuFile"));
-    QAction* exit = file->addAction(QStringLiteral("E&xit"));
-    exit->setObjectName(QStringLiteral("actionExit"));
-    connect(exit, &QAction::triggered, this, &QWidget::close);
+    const auto add = [this](QMenu* menu, const QString& text, const char* name, QKeySequence keys, auto slot) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        a->setShortcut(keys);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    add(file, QStringLiteral("&New"), "actionNew", QKeySequence::New, [this] { newFile(); });
+    add(file, QStringLiteral("&Open..."), "actionOpen", QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
+        const QString path = m_dialogs->openFileName(this);
+        if (!path.isEmpty()) {
+            openFile(path);
+        }
+    });
+    add(file, QStringLiteral("&Save"), "actionSave", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save(); });
+    add(file, QStringLiteral("Save &As..."), "actionSaveAs", QKeySequence(), [this] {
+        if (CodePane* pane = activePane()) {
+            const QString path = m_dialogs->saveFileName(this, pane->filePath());
+            if (!path.isEmpty()) {
+                saveAs(path);
+            }
+        }
+    });
+    file->addSeparator();
+    m_recentMenu = file->addMenu(QStringLiteral("&Recent Files"));
+    m_recentMenu->setObjectName(QStringLiteral("menuRecentFiles"));
+    file->addSeparator();
+    add(file, QStringLiteral("E&xit"), "actionExit", QKeySequence(), [this] { close(); });
+    fillRecentMenu();
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("menuEdit"));
+    add(edit, QStringLiteral("Insert Error &Handler"), "actionInsertErrorHandler",
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), [this] { insertErrorHandler(); });
 
     m_addInsMenu = menuBar()->addMenu(QStringLiteral("&Add-Ins"));
     m_addInsMenu->setObjectName(QStringLiteral("menuAddIns"));
@@ -37,7 +109,11 @@ HostWindow::HostWindow(const ClassRegistry& registry, MessageBoxes& boxes, QWidg
     connect(manager, &QAction::triggered, this, &HostWindow::openAddInManager);
     m_addInsMenu->addSeparator();
 
-    m_application = std::make_shared<HostApplication>(m_addInsMenu, m_boxes);
+    addPane();
+    updateTitle();
+
+    m_application =
+        std::make_shared<HostApplication>(m_addInsMenu, m_boxes, static_cast<const CodeContextSource*>(this));
     m_loader = std::make_unique<AddInLoader>(registry, m_boxes, m_application);
     for (const auto& entry : readAddInEntries()) {
         if (entry.ticked) {
@@ -49,6 +125,7 @@ HostWindow::HostWindow(const ClassRegistry& registry, MessageBoxes& boxes, QWidg
 HostWindow::~HostWindow() {
     // While the menu still exists, so that DisconnectAddIn finds its line.
     m_loader->unloadAll(kModeHostShutdown);
+    m_application->detachCode();
 }
 
 void HostWindow::openAddInManager() {
@@ -76,9 +153,218 @@ void HostWindow::applyAddInChoices(const std::vector<AddInEntry>& entries) {
     }
 }
 
+CodePane* HostWindow::activePane() const {
+    return qobject_cast<CodePane*>(m_panes->currentWidget());
+}
+
+CodePane* HostWindow::addPane() {
+    auto* pane = new CodePane(m_panes);
+    connect(pane->document(), &QTextDocument::modificationChanged, this, &HostWindow::updateTitle);
+    m_panes->setCurrentIndex(m_panes->addTab(pane, displayName(pane)));
+    pane->setFocus();
+    return pane;
+}
+
+void HostWindow::newFile() {
+    addPane();
+    updateTitle();
+}
+
+bool HostWindow::openFile(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    for (int i = 0; i < m_panes->count(); ++i) {
+        const auto* pane = qobject_cast<CodePane*>(m_panes->widget(i));
+        if (pane != nullptr && !pane->filePath().isEmpty() && QFileInfo(pane->filePath()) == QFileInfo(absolute)) {
+            m_panes->setCurrentIndex(i);
+            return true;
+        }
+    }
+    QFile file(absolute);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_boxes.MsgBox(QStringLiteral("Could not open '%1': %2.").arg(path, file.errorString()), 16, kHostTitle);
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (absolute.endsWith(QStringLiteral(".vbp"), Qt::CaseInsensitive)) {
+        openProject(absolute, bytes);
+        rememberRecent(absolute);
+        return true;
+    }
+    // A pristine new pane is taken over rather than left empty beside the file.
+    CodePane* pane = activePane();
+    if (pane == nullptr || !pane->filePath().isEmpty() || pane->document()->isModified() ||
+        !pane->document()->isEmpty()) {
+        pane = addPane();
+    }
+    pane->loadBytes(absolute, bytes);
+    m_panes->setTabText(m_panes->indexOf(pane), displayName(pane));
+    m_panes->setTabToolTip(m_panes->indexOf(pane), absolute);
+    pane->setFocus();
+    rememberRecent(absolute);
+    updateTitle();
+    return true;
+}
+
+void HostWindow::openProject(const QString& path, const QByteArray& bytes) {
+    const vbsource::Project project = vbsource::readProject(std::string_view(bytes.constData(), bytes.size()));
+    m_projectPath = path;
+    m_projectName = QString::fromLocal8Bit(project.name.data(), static_cast<qsizetype>(project.name.size()));
+    m_members->clear();
+    const QDir dir = QFileInfo(path).absoluteDir();
+    for (const vbsource::ProjectMember& member : project.members) {
+        const QString relative = QString::fromLocal8Bit(member.path.data(), static_cast<qsizetype>(member.path.size()));
+        auto* item = new QListWidgetItem(relative, m_members);
+        item->setData(Qt::UserRole, QDir::cleanPath(dir.filePath(relative)));
+    }
+    if (auto* dock = findChild<QDockWidget*>(QStringLiteral("projectPanel"))) {
+        dock->setWindowTitle(m_projectName.isEmpty() ? QStringLiteral("Project")
+                                                     : QStringLiteral("Project - %1").arg(m_projectName));
+        dock->show();
+    }
+    updateTitle();
+}
+
+bool HostWindow::save() {
+    CodePane* pane = activePane();
+    if (pane == nullptr) {
+        return false;
+    }
+    QString path = pane->filePath();
+    if (path.isEmpty()) {
+        path = m_dialogs->saveFileName(this, QString());
+        if (path.isEmpty()) {
+            return false;
+        }
+    }
+    return saveTo(pane, path);
+}
+
+bool HostWindow::saveAs(const QString& path) {
+    CodePane* pane = activePane();
+    return pane != nullptr && saveTo(pane, path);
+}
+
+bool HostWindow::saveTo(CodePane* pane, const QString& path) {
+    int badLine = 0;
+    const auto bytes = pane->bytes(&badLine);
+    if (!bytes) {
+        m_boxes.MsgBox(QStringLiteral("Line %1 holds a character that Windows-1252 cannot hold; '%2' was not saved.")
+                           .arg(badLine)
+                           .arg(path),
+                       16, kHostTitle);
+        return false;
+    }
+    try {
+        saveFileAtomically(path, *bytes);
+    } catch (const Failure& f) {
+        m_boxes.MsgBox(f.text(), 16, kHostTitle);
+        return false;
+    }
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    pane->savedAs(absolute);
+    m_panes->setTabText(m_panes->indexOf(pane), displayName(pane));
+    rememberRecent(absolute);
+    updateTitle();
+    return true;
+}
+
+void HostWindow::insertErrorHandler() {
+    CodePane* pane = activePane();
+    if (pane == nullptr) {
+        return;
+    }
+    const QString clip = QGuiApplication::clipboard()->text();
+    const auto plan = planHandlerInsertion(linesOf(*pane->document()), pane->textCursor().blockNumber(), clip);
+    if (const auto* refusal = std::get_if<Refusal>(&plan)) {
+        m_boxes.MsgBox(refusal->message, 48, kHostTitle);
+        return;
+    }
+    const auto& insertion = std::get<HandlerInsertion>(plan);
+    QTextDocument* doc = pane->document();
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    // The tail first, so that the header's line number still holds.
+    cursor.setPosition(doc->findBlockByNumber(insertion.beforeLine).position());
+    cursor.insertText(insertion.tail.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    cursor.setPosition(doc->findBlockByNumber(insertion.afterLine).position());
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.insertText(QLatin1Char('\n') + insertion.head.join(QLatin1Char('\n')));
+    cursor.endEditBlock();
+    pane->setTextCursor(cursor);
+}
+
+QString HostWindow::activeFile() const {
+    const CodePane* pane = activePane();
+    return pane ? pane->filePath() : QString();
+}
+
+std::optional<vbext::CodeProcedure> HostWindow::procedureAtCaret() const {
+    const CodePane* pane = activePane();
+    if (pane == nullptr) {
+        return std::nullopt;
+    }
+    const QByteArray text = pane->toPlainText().toUtf8();
+    const vbsource::Module module = vbsource::readModule(std::string_view(text.constData(), text.size()));
+    const vbsource::Procedure* p = vbsource::procedureAtLine(module, pane->textCursor().blockNumber());
+    if (p == nullptr) {
+        return std::nullopt;
+    }
+    const std::string_view kind = vbsource::keywordOf(p->kind);
+    return vbext::CodeProcedure{QString::fromLatin1(kind.data(), static_cast<qsizetype>(kind.size())),
+                                QString::fromUtf8(p->name.data(), static_cast<qsizetype>(p->name.size()))};
+}
+
+bool HostWindow::mayClose() {
+    for (int i = 0; i < m_panes->count(); ++i) {
+        auto* pane = qobject_cast<CodePane*>(m_panes->widget(i));
+        if (pane == nullptr || !pane->document()->isModified()) {
+            continue;
+        }
+        m_panes->setCurrentIndex(i);
+        const int a = m_boxes.MsgBox(QStringLiteral("Save changes to %1?").arg(displayName(pane)), 3 + 48, kHostTitle);
+        if (a == answer::Cancel || (a == answer::Yes && !save())) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void HostWindow::closeEvent(QCloseEvent* event) {
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
     m_loader->unloadAll(kModeHostShutdown);
     QMainWindow::closeEvent(event);
+}
+
+void HostWindow::updateTitle() {
+    const QString base = kHostTitle + QStringLiteral(" - Trapwise host");
+    CodePane* pane = activePane();
+    if (pane == nullptr || (pane->filePath().isEmpty() && !pane->document()->isModified())) {
+        setWindowTitle(m_projectName.isEmpty() ? base : m_projectName + QStringLiteral(" - ") + base);
+        return;
+    }
+    const QString mark = pane->document()->isModified() ? QStringLiteral("*") : QString();
+    setWindowTitle(displayName(pane) + mark + QStringLiteral(" - ") + base);
+    m_panes->setTabText(m_panes->indexOf(pane), displayName(pane) + mark);
+}
+
+void HostWindow::rememberRecent(const QString& path) {
+    RecentFiles::add(path);
+    fillRecentMenu();
+}
+
+void HostWindow::fillRecentMenu() {
+    m_recentMenu->clear();
+    const QStringList files = RecentFiles::read();
+    for (int i = 0; i < files.size(); ++i) {
+        QAction* a = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(files.at(i)));
+        a->setObjectName(QStringLiteral("actionRecent%1").arg(i + 1));
+        const QString path = files.at(i);
+        connect(a, &QAction::triggered, this, [this, path] { openFile(path); });
+    }
+    m_recentMenu->setEnabled(!files.isEmpty());
 }
 
 } // namespace tw::host

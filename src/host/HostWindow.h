@@ -2,6 +2,8 @@
 
 #include "host/AddInEntries.h"
 #include "host/AddInLoader.h"
+#include "host/FileDialogs.h"
+#include "host/HostObjectModel.h"
 #include "platform/ClassRegistry.h"
 #include "platform/MessageBoxes.h"
 
@@ -10,16 +12,18 @@
 #include <memory>
 #include <vector>
 
+class QListWidget;
 class QMenu;
-class QPlainTextEdit;
+class QTabWidget;
 
 namespace tw::host {
 
-class HostApplication;
+class CodePane;
 
-/// The stand-in development environment: a code pane, a File menu and an Add-Ins menu with the
-/// Add-In Manager. Loads every ticked add-in when it is created and unloads them when it closes.
-class HostWindow : public QMainWindow {
+/// The stand-in development environment: code panes over source files, a File menu, an Edit
+/// menu, a project panel and an Add-Ins menu with the Add-In Manager. Loads every ticked add-in
+/// when it is created and unloads them when it closes.
+class HostWindow : public QMainWindow, private CodeContextSource {
     Q_OBJECT
 public:
     explicit HostWindow(const ClassRegistry& registry, MessageBoxes& boxes, QWidget* parent = nullptr);
@@ -31,13 +35,52 @@ public:
     void applyAddInChoices(const std::vector<AddInEntry>& entries);
     bool isLoaded(const QString& progId) const { return m_loader->isLoaded(progId); }
 
+    /// The dialogs File, Open… and Save As… ask; the real ones unless a test gives others.
+    void setFileDialogs(FileDialogs& dialogs) { m_dialogs = &dialogs; }
+
+    /// Opens a source file in a code pane of its own (or shows the pane that has it), or a project
+    /// file (.vbp) in the project panel. A file that cannot be read is reported; returns false.
+    bool openFile(const QString& path);
+    /// A new, empty code pane.
+    void newFile();
+    /// Saves the active pane to its file, asking for a name when it has none. False when nothing
+    /// was saved (cancelled or failed; a failure is reported).
+    bool save();
+    /// Saves the active pane under that name.
+    bool saveAs(const QString& path);
+    /// Puts the handler text of the clipboard into the procedure under the caret, as one undo
+    /// step; refuses with a message and changes nothing when it cannot.
+    void insertErrorHandler();
+
+    CodePane* activePane() const;
+    /// The name of the open project; empty when none is open.
+    QString projectName() const override { return m_projectName; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QString activeFile() const override;
+    std::optional<vbext::CodeProcedure> procedureAtCaret() const override;
+
+    CodePane* addPane();
+    void openProject(const QString& path, const QByteArray& bytes);
+    bool saveTo(CodePane* pane, const QString& path);
+    /// Asks about each pane with unsaved changes; false when the user keeps the window open.
+    bool mayClose();
+    void updateTitle();
+    void rememberRecent(const QString& path);
+    void fillRecentMenu();
+
     MessageBoxes& m_boxes;
-    QPlainTextEdit* m_codePane;
+    QtFileDialogs m_qtDialogs;
+    FileDialogs* m_dialogs = &m_qtDialogs;
+    QTabWidget* m_panes;
+    QListWidget* m_members;
+    QMenu* m_recentMenu;
     QMenu* m_addInsMenu;
+    QString m_projectPath;
+    QString m_projectName;
     std::shared_ptr<HostApplication> m_application;
     std::unique_ptr<AddInLoader> m_loader;
 };

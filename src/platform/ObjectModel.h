@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 // The development environment's extensibility objects, as far as an add-in uses them.
 // The host implements them; an add-in sees only these interfaces.
@@ -41,10 +42,24 @@ public:
     virtual MenuItemCollection& MenuItems() = 0;
 };
 
+/// A procedure of the active code pane, as the environment names it.
+struct CodeProcedure {
+    /// "Sub", "Function", "Property Get", "Property Let" or "Property Set".
+    QString kind;
+    QString name;
+};
+
 class Application {
 public:
     virtual ~Application() = default;
     virtual SubMenu& AddInMenu() = 0;
+    // What an add-in may ask about the user's code. An environment without code panes answers none.
+    /// The file shown in the active code pane; empty when none, or when its text has no file yet.
+    virtual QString ActiveCodePaneFile() const { return {}; }
+    /// The procedure the caret of the active code pane is in; nullopt when it is in none.
+    virtual std::optional<CodeProcedure> ProcedureAtCaret() const { return std::nullopt; }
+    /// The name of the open project; empty when no project is open.
+    virtual QString ProjectName() const { return {}; }
 };
 
 /// What the environment calls on an add-in object created by its ProgID.

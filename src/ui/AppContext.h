@@ -3,6 +3,10 @@
 #include "builder/ModuleState.h"
 #include "platform/Clipboard.h"
 #include "platform/MessageBoxes.h"
+#include "platform/ObjectModel.h"
+
+#include <functional>
+#include <memory>
 
 namespace tw {
 
@@ -11,6 +15,8 @@ struct AppContext {
     ModuleState& state;
     MessageBoxes& boxes;
     Clipboard& clipboard;
+    /// The environment the add-in is connected to, when it is; asked for the user's code context.
+    std::function<std::shared_ptr<const vbext::Application>()> host = {};
 };
 
 } // namespace tw

@@ -9,6 +9,7 @@
 #include "store/StorePaths.h"
 #include "ui/DataSourceModel.h"
 #include "ui/GridColumns.h"
+#include "ui/HostContextPrefill.h"
 #include "ui/Icons.h"
 
 #include <QAction>
@@ -93,6 +94,9 @@ void FrmMainBehaviour::load() {
         m_data3->Refresh();
     } catch (const Failure&) {
         // Outside any command a data source that cannot connect simply shows nothing.
+    }
+    if (m_app.host) {
+        prefillFromHost(m_view, m_app.host().get());
     }
 }
 
