@@ -350,6 +350,10 @@ struct TabWalk {
     std::vector<const char*> order; // after txtCustFunctionName, back to it
 };
 
+void PrintTo(const TabWalk& walk, std::ostream* os) {
+    *os << walk.title;
+}
+
 class TabOrderTest : public UiTest, public ::testing::WithParamInterface<TabWalk> {};
 
 TEST_P(TabOrderTest, TabVisitsEveryStopOnceAndEachOptionGroupAtItsSelectedButton) {
@@ -412,6 +416,15 @@ struct EnterCase {
     const char* next;
 };
 
+/// The box, and the option selected first if any: "txtCustErrMB1_Option5".
+std::string enterCaseName(const EnterCase& c) {
+    return std::string(c.box) + (c.select != nullptr ? std::string("_") + c.select : std::string());
+}
+
+void PrintTo(const EnterCase& c, std::ostream* os) {
+    *os << enterCaseName(c);
+}
+
 class EnterAsTabTest : public UiTest, public ::testing::WithParamInterface<EnterCase> {};
 
 TEST_P(EnterAsTabTest, EnterQueuesATabAndNeverReachesTheBox) {
@@ -443,7 +456,8 @@ INSTANTIATE_TEST_SUITE_P(Boxes, EnterAsTabTest,
                                            EnterCase{"txtCustErrMB1", nullptr, "Option1"},
                                            EnterCase{"txtCustErrMB1", "Option5", "Option5"},
                                            EnterCase{"txtCustErrMB3", nullptr, "Option16"},
-                                           EnterCase{"txtCustErrMB3", "Option18", "Option18"}));
+                                           EnterCase{"txtCustErrMB3", "Option18", "Option18"}),
+                         [](const ::testing::TestParamInfo<EnterCase>& info) { return enterCaseName(info.param); });
 
 } // namespace
 } // namespace tw::test
