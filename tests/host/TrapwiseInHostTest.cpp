@@ -49,16 +49,17 @@ TEST_F(TrapwiseInHostTest, TheLineOpensOneMainWindowAndAFreshOneAfterClosing) {
     line->trigger();
     QPointer<FrmMain> first = module->opener.window();
     ASSERT_FALSE(first.isNull());
-    QTRY_VERIFY(first->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first.isNull() && first->isVisible(); }));
 
     line->trigger();
     EXPECT_EQ(module->opener.window(), first.data());
 
     first->close();
-    QTRY_VERIFY(first.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
     line->trigger();
     ASSERT_NE(module->opener.window(), nullptr);
-    QTRY_VERIFY(module->opener.window()->isVisible());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return module->opener.window() != nullptr && module->opener.window()->isVisible(); }));
     module->opener.window()->close();
     EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text.toStdString();
 }
