@@ -66,10 +66,17 @@ TEST_F(TrapwiseInHostTest, TheLineOpensOneMainWindowAndAFreshOneAfterClosing) {
 
 TEST_F(TrapwiseInHostTest, UntickedTrapwiseIsNotLoadedAndTheHostLeavesTheEntryAlone) {
     // The entry as the add-in program enters itself: value "0".
-    writeIni("[Add-Ins32]\nTrapwise.ErrLogEvents=0\n");
-    host::HostWindow w(registry, boxes);
-    EXPECT_EQ(trapwiseLine(w), nullptr);
-    EXPECT_FALSE(w.isLoaded(QStringLiteral("Trapwise.ErrLogEvents")));
+    const QByteArray entered = "[Add-Ins32]\nTrapwise.ErrLogEvents=0\n";
+    writeIni(entered);
+    {
+        host::HostWindow w(registry, boxes);
+        w.show();
+        EXPECT_EQ(trapwiseLine(w), nullptr);
+        EXPECT_FALSE(w.isLoaded(QStringLiteral("Trapwise.ErrLogEvents")));
+        w.close();
+    }
+    EXPECT_EQ(readIni(), entered);
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 } // namespace
