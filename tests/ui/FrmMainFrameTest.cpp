@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "ui/Layout.h"
 #include "ui/MainWindowOpener.h"
 #include "ui/RecordGrid.h"
 #include "ui/Twips.h"
@@ -20,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <set>
 #include <vector>
 
 namespace tw::test {
@@ -116,6 +120,27 @@ QString captionOf(const QWidget* w) {
     return QString();
 }
 
+/// The object names of the widgets on the window's client area and on its frames, unnamed ones as "".
+std::multiset<QString> controlNamesOf(const FrmMain& w) {
+    std::multiset<QString> names;
+    for (const QWidget* c : w.centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        names.insert(c->objectName());
+        if (qobject_cast<const QGroupBox*>(c) != nullptr) {
+            for (const QWidget* inner : c->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                names.insert(inner->objectName());
+            }
+        }
+    }
+    return names;
+}
+
+/// The names in a that b lacks (as often as a holds them more often than b).
+std::vector<QString> without(const std::multiset<QString>& a, const std::multiset<QString>& b) {
+    std::vector<QString> rest;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(rest));
+    return rest;
+}
+
 /// The named control that holds the focus (the project box, not its inner edit line).
 QString focusedControl() {
     QWidget* w = QApplication::focusWidget();
@@ -156,12 +181,10 @@ TEST_F(FrmMainFrameTest, EveryControlHasItsNameKindCaptionPlaceAndState) {
     FrmMain* w = openMain();
     const int dpiX = w->logicalDpiX();
     const int dpiY = w->logicalDpiY();
-    int count = 0;
     for (const Expected& e : kControls) {
         SCOPED_TRACE(e.name);
         const QWidget* c = w->control<QWidget>(e.name);
         ASSERT_NE(c, nullptr);
-        ++count;
         EXPECT_STREQ(c->metaObject()->className(), e.kind);
         ASSERT_NE(c->parentWidget(), nullptr);
         EXPECT_EQ(c->parentWidget()->objectName(), QLatin1String(e.parent));
@@ -179,7 +202,22 @@ TEST_F(FrmMainFrameTest, EveryControlHasItsNameKindCaptionPlaceAndState) {
             EXPECT_EQ(label->textFormat(), Qt::PlainText);
         }
     }
-    EXPECT_EQ(count, 46);
+    // The layout table holds these controls and no other, and so does the window: every widget on
+    // the client area or on a frame is one of them.
+    std::multiset<QString> expected;
+    for (const Expected& e : kControls) {
+        expected.insert(QString::fromUtf8(e.name));
+    }
+    std::multiset<QString> layout;
+    for (const ControlEntry& entry : frmMainControls()) {
+        layout.insert(QString::fromUtf8(entry.name));
+    }
+    const std::multiset<QString> window = controlNamesOf(*w);
+    const std::vector<QString> none;
+    EXPECT_EQ(without(expected, layout), none) << "missing from the layout table";
+    EXPECT_EQ(without(layout, expected), none) << "extra in the layout table";
+    EXPECT_EQ(without(expected, window), none) << "missing from the window";
+    EXPECT_EQ(without(window, expected), none) << "extra in the window";
 
     const auto* combo = w->control<QComboBox>("cmbProject");
     EXPECT_TRUE(combo->isEditable());
