@@ -75,7 +75,8 @@ void MainWindowTest::settle() {
     // whatever was queued before it (the posted Tab, a window's deferred deletion) has run too.
     QObject marker;
     bool arrived = false;
-    QMetaObject::invokeMethod(&marker, [&arrived] { arrived = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &marker, [&arrived] { arrived = true; }, Qt::QueuedConnection);
     EXPECT_TRUE(QTest::qWaitFor([&arrived] { return arrived; })) << "the queued events did not run";
 }
 
