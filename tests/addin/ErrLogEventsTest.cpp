@@ -111,9 +111,9 @@ TEST_F(ErrLogEventsTest, AClickOnTheLineShowsTheMainWindow) {
     sink->AfterClick();
     QPointer<FrmMain> window = module->opener.window();
     ASSERT_FALSE(window.isNull());
-    QTRY_VERIFY(window->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isNull() && window->isVisible(); }));
     window->close();
-    QTRY_VERIFY(window.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
     EXPECT_TRUE(boxes.shown.empty());
 }
 

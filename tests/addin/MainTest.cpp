@@ -4,9 +4,13 @@
 #include "support/TempDirTest.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <array>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace tw::test {
 namespace {
@@ -57,11 +61,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainTest, SecondRunWritesNothing) {
     Main(boxes);
     const QByteArray bytes = readIni();
-    const QFileInfo before(iniPath());
-    const auto inode = before.fileTime(QFileDevice::FileModificationTime);
+    const QByteArray file = QFile::encodeName(iniPath());
+    // Times set far back, so that a write in place shows whatever the grain of the file system's clock.
+    const std::array<timespec, 2> longAgo{{{978307200, 0}, {978307200, 0}}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.constData(), longAgo.data(), 0), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.constData(), &before), 0);
+
     Main(boxes);
+
+    struct stat after {};
+    ASSERT_EQ(::stat(file.constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << "the file was written in place";
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(readIni(), bytes);
-    EXPECT_EQ(QFileInfo(iniPath()).fileTime(QFileDevice::FileModificationTime), inode);
     EXPECT_TRUE(boxes.shown.empty());
 }
 

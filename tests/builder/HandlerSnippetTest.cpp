@@ -2,6 +2,9 @@
 
 #include <QStringList>
 
+#include <ostream>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace tw {
@@ -34,6 +37,10 @@ struct Variation {
     const char* line5;
 };
 
+void PrintTo(const Variation& v, std::ostream* os) {
+    *os << "error text " << v.eds << ", style " << v.mb2 << ", exit " << v.ef;
+}
+
 class HandlerSnippetVariations : public ::testing::TestWithParam<Variation> {};
 
 TEST_P(HandlerSnippetVariations, LinesFourAndFiveFollowTheOptions) {
@@ -58,7 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Variation{1, 4677, 1, "\tMsgBox \"Refer to Error number 32767 \" & Error$ , 4677,\"Billing\"",
                                 "Exit Function"},
                       // Any exit value but 1 and 2 resumes; any error-text value but 1 leaves Error$ out.
-                      Variation{2, -1, 0, "\tMsgBox \"Refer to Error number 32767 \", -1,\"Billing\"", "Resume Next"}));
+                      Variation{2, -1, 0, "\tMsgBox \"Refer to Error number 32767 \", -1,\"Billing\"", "Resume Next"}),
+    [](const auto& info) {
+        return "ErrorText" + std::to_string(info.param.eds) + "_Exit" + std::to_string(info.param.ef);
+    });
 
 } // namespace
 } // namespace tw

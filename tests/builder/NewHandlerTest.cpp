@@ -1,3 +1,4 @@
+#include "support/CaseNames.h"
 #include "support/MainWindowTest.h"
 
 #include <QTest>
@@ -57,6 +58,10 @@ struct SaveVariant {
     const char* line5;
 };
 
+void PrintTo(const SaveVariant& v, std::ostream* os) {
+    *os << v.line5;
+}
+
 class SaveVariants : public NewHandlerTest, public ::testing::WithParamInterface<SaveVariant> {};
 
 TEST_P(SaveVariants, SavedTextFollowsTheChosenOptions) {
@@ -85,13 +90,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SaveVariant{{15, 5, 9, 17}, "\tMsgBox \"Refer to Error number 32767 \", 52,\"Billing\"", "Exit Sub"},
         SaveVariant{{15, 5, 9, 18}, "\tMsgBox \"Refer to Error number 32767 \", 52,\"Billing\"", "Resume Next"},
-        SaveVariant{{}, "\tMsgBox \"Refer to Error number 32767 \" & Error$ , 0,\"Billing\"", "Exit Function"}));
+        SaveVariant{{}, "\tMsgBox \"Refer to Error number 32767 \" & Error$ , 0,\"Billing\"", "Exit Function"}),
+    [](const auto& info) { return caseName(info.param.line5); });
 
 struct Numbering {
     const char* name;
     std::vector<std::pair<const char*, std::int64_t>> stored;
     const char* project;
     std::int64_t expected;
+    friend void PrintTo(const Numbering& c, std::ostream* os) { *os << c.name; }
 };
 
 class NumberingTest : public NewHandlerTest, public ::testing::WithParamInterface<Numbering> {};

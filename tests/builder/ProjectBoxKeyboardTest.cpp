@@ -39,6 +39,15 @@ std::string entryName(Entry e) {
     return "?";
 }
 
+void PrintTo(Hold h, std::ostream* os) {
+    *os << (h == Hold::None ? "Held0ms" : "Held150ms");
+}
+
+void PrintTo(const KeyboardCase& c, std::ostream* os) {
+    *os << entryName(c.entry) << ' ';
+    PrintTo(c.hold, os);
+}
+
 std::string caseName(const ::testing::TestParamInfo<KeyboardCase>& info) {
     return entryName(info.param.entry) + (info.param.hold == Hold::None ? "Held0ms" : "Held150ms");
 }

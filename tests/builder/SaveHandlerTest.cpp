@@ -98,6 +98,7 @@ struct BadNumber {
     const char* name;
     const char* number;
     const char* failure;
+    friend void PrintTo(const BadNumber& c, std::ostream* os) { *os << c.name; }
 };
 
 class SaveFailures : public SaveHandlerTest, public ::testing::WithParamInterface<BadNumber> {};

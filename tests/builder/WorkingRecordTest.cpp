@@ -12,6 +12,7 @@ struct StyleCase {
     const char* name;
     std::vector<int> clicks;
     int expected;
+    friend void PrintTo(const StyleCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StyleValues : public WorkingRecordTest, public ::testing::WithParamInterface<StyleCase> {};

@@ -1,12 +1,44 @@
 #include "catalogue/VBErrorCatalogue.h"
-#include "platform/RuntimeMessageTable.h"
+#include "platform/RuntimeMessages.h"
 #include "support/FakeSeams.h"
 #include "support/MainWindowTest.h"
 
 #include <QApplication>
+#include <QFile>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace tw::test {
 namespace {
+
+using CodeTexts = std::vector<std::pair<int, QString>>;
+
+/// The codes and texts the catalogue keeps, read from the source table the program is built from
+/// (ascending by code): every row but those with the text of a code without a message of its own.
+CodeTexts sourceTable() {
+    QFile file(QStringLiteral(TRAPWISE_RUNTIME_ERRORS_TSV));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.value(0).trimmed(), QStringLiteral("code\ttext"));
+    CodeTexts rows;
+    for (const QString& line : lines.mid(1)) {
+        if (line.trimmed().isEmpty()) {
+            continue;
+        }
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        bool ok = false;
+        const int code = line.left(tab).toInt(&ok);
+        EXPECT_TRUE(tab > 0 && ok) << line.toStdString();
+        const QString text = line.mid(tab + 1);
+        if (text != kApplicationDefinedError) {
+            rows.emplace_back(code, text);
+        }
+    }
+    EXPECT_GT(rows.size(), 50u);
+    return rows;
+}
 
 class RecordingCatalogueView : public CatalogueView {
 public:
@@ -36,6 +68,17 @@ protected:
         engine::Database db = engine::Database::open(m_state.store.DatabasePath);
         return static_cast<int>(db.OpenRecordset(kVBErrorsTable).RecordCount());
     }
+    CodeTexts storedRows() {
+        engine::Database db = engine::Database::open(m_state.store.DatabasePath);
+        engine::Recordset rs = db.OpenRecordset(engine::Query::readOnly(
+            QStringLiteral("SELECT [VBErrorCode], [VBErrorText] FROM [VB Error Codes] ORDER BY [VBErrorCode]")));
+        CodeTexts rows;
+        for (; !rs.AtEOF(); rs.MoveNext()) {
+            rows.emplace_back(static_cast<int>(rs.Field(kVBErrorCodeField).toInteger()),
+                              rs.Field(kVBErrorTextField).toText());
+        }
+        return rows;
+    }
     ModuleState m_state;
     DataSource m_data3{QStringLiteral("Data3")};
     RecordingCatalogueView m_view;
@@ -49,11 +92,9 @@ TEST_F(CatalogueTest, RebuildKeepsEveryCodeWithATextOfItsOwnOnce) {
     GetVBErrors(m_ctx);
     GetVBErrors(m_ctx);
     EXPECT_TRUE(m_boxes.shown.empty());
-    EXPECT_EQ(storedCodes(), static_cast<int>(kRuntimeMessageCount));
-    engine::Database db = engine::Database::open(m_state.store.DatabasePath);
-    const engine::Recordset rs = db.OpenRecordset(engine::Query::readOnly(
-        QStringLiteral("SELECT [VBErrorText] FROM [VB Error Codes] WHERE [VBErrorCode] = ?1"), {Variant(13)}));
-    EXPECT_EQ(rs.Field(kVBErrorTextField).toText(), QStringLiteral("Type mismatch"));
+    const CodeTexts source = sourceTable();
+    EXPECT_EQ(storedRows(), source);
+    EXPECT_NE(std::find(source.begin(), source.end(), std::pair{13, QStringLiteral("Type mismatch")}), source.end());
     // The gauge moves every 500th code, 65 times per rebuild, and ends hidden.
     ASSERT_EQ(m_view.gaugeValues.size(), 130u);
     EXPECT_EQ(m_view.gaugeValues.front(), 500);
@@ -62,7 +103,7 @@ TEST_F(CatalogueTest, RebuildKeepsEveryCodeWithATextOfItsOwnOnce) {
     EXPECT_EQ(m_pointer.values, (std::vector<int>{11, 0, 11, 0}));
     EXPECT_EQ(m_view.shown, 2);
     ASSERT_NE(m_data3.Recordset(), nullptr);
-    EXPECT_EQ(m_data3.Recordset()->rowCount(), static_cast<int>(kRuntimeMessageCount));
+    EXPECT_EQ(m_data3.Recordset()->rowCount(), static_cast<int>(source.size()));
 }
 
 TEST_F(CatalogueTest, RebuildWithoutAStoreShowsOneBoxPerCauseAndStillShowsTheGrid) {
@@ -92,7 +133,7 @@ TEST_F(CatalogueTest, DeleteAsksThenEmptiesTheTable) {
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_EQ(m_boxes.shown[0].text, kConfirmDeleteVBErrorsMessage);
     EXPECT_EQ(m_boxes.shown[0].buttons, 276);
-    EXPECT_EQ(storedCodes(), static_cast<int>(kRuntimeMessageCount));
+    EXPECT_EQ(storedRows(), sourceTable());
 
     m_boxes.answers = {answer::Yes};
     DeleteVBErrors(m_ctx);
@@ -119,7 +160,7 @@ TEST_F(CatalogueWindowTest, MenuCommandsShowTheCatalogueInPlaceOfTheRecordList) 
     EXPECT_TRUE(grid(2)->isVisible());
     EXPECT_FALSE(grid(1)->isVisible());
     EXPECT_FALSE(window()->findChild<QWidget*>(QStringLiteral("Gauge1"))->isVisible());
-    EXPECT_EQ(grid(2)->model()->rowCount(), static_cast<int>(kRuntimeMessageCount));
+    EXPECT_EQ(grid(2)->model()->rowCount(), static_cast<int>(sourceTable().size()));
     EXPECT_EQ(grid(2)->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("VBErrors"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     // The catalogue accepts changes in place, but neither adds nor deletes rows.

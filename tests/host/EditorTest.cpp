@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -78,6 +80,10 @@ struct RoundTripCase {
     const char* name;
     QByteArray bytes;
 };
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RoundTripTest : public EditorTest, public ::testing::WithParamInterface<RoundTripCase> {};
 
@@ -188,6 +194,10 @@ struct CloseCase {
     bool closes;
     QByteArray onDisk;
 };
+
+void PrintTo(const CloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CloseTest : public EditorTest, public ::testing::WithParamInterface<CloseCase> {};
 

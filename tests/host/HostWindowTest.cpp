@@ -104,7 +104,7 @@ protected:
         manager->trigger();
         auto* dialog = w.findChild<host::AddInManagerDialog*>();
         ASSERT_NE(dialog, nullptr);
-        QTRY_VERIFY(dialog->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }));
         auto* list = dialog->findChild<QListWidget*>(QStringLiteral("addInList"));
         for (const QString& id : progIds) {
             const auto items = list->findItems(id, Qt::MatchExactly);
@@ -114,7 +114,7 @@ protected:
         }
         auto* ok = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok);
         QTest::mouseClick(ok, Qt::LeftButton);
-        QTRY_VERIFY(w.findChild<host::AddInManagerDialog*>() == nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.findChild<host::AddInManagerDialog*>() == nullptr; }));
     }
 
     ClassRegistry registry;

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -73,6 +75,10 @@ struct InsertCase {
     const char* exitStatement;
     QByteArray after;
 };
+
+void PrintTo(const InsertCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class InsertErrorHandlerTest : public InsertFixture, public ::testing::WithParamInterface<InsertCase> {};
 
@@ -147,6 +153,10 @@ struct RefusalCase {
     QString clipboard;
     const char* messageStart;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RefusalTest : public InsertFixture, public ::testing::WithParamInterface<RefusalCase> {};
 

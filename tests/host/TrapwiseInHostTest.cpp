@@ -49,26 +49,34 @@ TEST_F(TrapwiseInHostTest, TheLineOpensOneMainWindowAndAFreshOneAfterClosing) {
     line->trigger();
     QPointer<FrmMain> first = module->opener.window();
     ASSERT_FALSE(first.isNull());
-    QTRY_VERIFY(first->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first.isNull() && first->isVisible(); }));
 
     line->trigger();
     EXPECT_EQ(module->opener.window(), first.data());
 
     first->close();
-    QTRY_VERIFY(first.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
     line->trigger();
     ASSERT_NE(module->opener.window(), nullptr);
-    QTRY_VERIFY(module->opener.window()->isVisible());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return module->opener.window() != nullptr && module->opener.window()->isVisible(); }));
     module->opener.window()->close();
     EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text.toStdString();
 }
 
 TEST_F(TrapwiseInHostTest, UntickedTrapwiseIsNotLoadedAndTheHostLeavesTheEntryAlone) {
     // The entry as the add-in program enters itself: value "0".
-    writeIni("[Add-Ins32]\nTrapwise.ErrLogEvents=0\n");
-    host::HostWindow w(registry, boxes);
-    EXPECT_EQ(trapwiseLine(w), nullptr);
-    EXPECT_FALSE(w.isLoaded(QStringLiteral("Trapwise.ErrLogEvents")));
+    const QByteArray entered = "[Add-Ins32]\nTrapwise.ErrLogEvents=0\n";
+    writeIni(entered);
+    {
+        host::HostWindow w(registry, boxes);
+        w.show();
+        EXPECT_EQ(trapwiseLine(w), nullptr);
+        EXPECT_FALSE(w.isLoaded(QStringLiteral("Trapwise.ErrLogEvents")));
+        w.close();
+    }
+    EXPECT_EQ(readIni(), entered);
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "platform/Failure.h"
 #include "store/Schema.h"
 #include "store/StoreState.h"
+#include "support/CaseNames.h"
 #include "support/TempDirTest.h"
 
 #include <QDir>
@@ -143,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(SpecialCharacters, LiteralNameTest,
                          ::testing::Values(LiteralCase{"O'Brien'x", "O''Brien'x"},
                                            LiteralCase{"say \"hi\"x", "say hix"}, LiteralCase{"a*bx", "aZZbx"},
                                            LiteralCase{"a%bx", "aZZbx"}, LiteralCase{"a_bx", "aZbx"},
-                                           LiteralCase{"a?bx", "aZbx"}, LiteralCase{"a[b]x", "abx"}));
+                                           LiteralCase{"a?bx", "aZbx"}, LiteralCase{"a[b]x", "abx"}),
+                         [](const auto& info) { return test::caseName(info.param.name); });
 
 TEST_F(EngineTest, FindFirstSkipsNullsAndStaysPutWithoutAMatch) {
     Database db = Database::open(m_store);
@@ -366,7 +368,10 @@ INSTANTIATE_TEST_SUITE_P(
                                    "The value 2147483648 for field 'MB22' is out of range: it must be a whole number "
                                    "from -2147483648 to 2147483647."},
                       RefusedValue{"CustErrNum", Variant("abc"),
-                                   "The field 'CustErrNum' needs a whole number; 'abc' is not one."}));
+                                   "The field 'CustErrNum' needs a whole number; 'abc' is not one."}),
+    [](const auto& info) {
+        return std::string(info.param.field) + '_' + test::caseName(info.param.value.toText().toStdString());
+    });
 
 TEST_F(EngineTest, MisusedRecordsetsFailClearly) {
     Database db = Database::open(m_store);

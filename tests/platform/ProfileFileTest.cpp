@@ -1,6 +1,7 @@
 #include "platform/ProfileFile.h"
 
 #include "support/TempDirTest.h"
+#include "support/Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -247,7 +248,9 @@ TEST_F(ProfileFileTest, ReplacementKeepsTheFileMode) {
 
 TEST_F(ProfileFileTest, UnreadableFileIsNeverReplaced) {
     if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads every file";
+        // Root reads every file: the check runs again as an unprivileged user.
+        expectPassesUnprivileged("ProfileFileTest.UnreadableFileIsNeverReplaced");
+        return;
     }
     writeIni("[Other]\nKeep=1\n");
     ASSERT_TRUE(QFile::setPermissions(iniPath(), QFileDevice::WriteOwner));

@@ -1,6 +1,7 @@
 #include "platform/Engine.h"
 #include "platform/Failure.h"
 #include "store/Schema.h"
+#include "support/CaseNames.h"
 #include "support/TempDirTest.h"
 
 #include <QDir>
@@ -179,7 +180,14 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{QStringLiteral("find"), QStringLiteral("Demo"), QStringLiteral("12x")},
                                 "'12x' is not a whole number"},
                       UsageCase{{QStringLiteral("find"), QStringLiteral("Demo"), QStringLiteral("1.5")},
-                                "'1.5' is not a whole number"}));
+                                "'1.5' is not a whole number"}),
+    [](const auto& info) {
+        std::string name = info.param.args.isEmpty() ? std::string("NoArguments") : std::string();
+        for (const QString& arg : info.param.args) {
+            name += (name.empty() ? "" : "_") + test::caseName(arg.toStdString());
+        }
+        return name;
+    });
 
 } // namespace
 } // namespace tw

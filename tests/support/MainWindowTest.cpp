@@ -71,9 +71,13 @@ void MainWindowTest::pressKey(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mod
 }
 
 void MainWindowTest::settle() {
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
-    }
+    // Posted events arrive in the order they were posted: once a marker posted now has arrived,
+    // whatever was queued before it (the posted Tab, a window's deferred deletion) has run too.
+    QObject marker;
+    bool arrived = false;
+    QMetaObject::invokeMethod(
+        &marker, [&arrived] { arrived = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(QTest::qWaitFor([&arrived] { return arrived; })) << "the queued events did not run";
 }
 
 QWidget* MainWindowTest::focused() const {

@@ -42,7 +42,7 @@ protected:
     /// Types into a control as the user does (focus, then key by key).
     void typeInto(QWidget* w, const QString& text);
     void pressKey(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier);
-    /// Lets queued events (the posted Tab) run.
+    /// Waits until every event queued so far (the posted Tab, a closed window's deletion) has run.
     void settle();
     QWidget* focused() const;
     /// The number of the selected button of a frame's group, 0 when none.

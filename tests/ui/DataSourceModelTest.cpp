@@ -25,6 +25,17 @@ protected:
         });
         m_source.Refresh();
     }
+    /// The texts of "VB Error Codes" in the store, by code.
+    std::vector<QString> storedCatalogueTexts() const {
+        engine::Database db = engine::Database::open(m_path);
+        engine::Recordset rs = db.OpenRecordset(engine::Query::readOnly(
+            QStringLiteral("SELECT [VBErrorText] FROM [VB Error Codes] ORDER BY [VBErrorCode]")));
+        std::vector<QString> texts;
+        for (; !rs.AtEOF(); rs.MoveNext()) {
+            texts.push_back(rs.Field(QStringLiteral("VBErrorText")).toText());
+        }
+        return texts;
+    }
     QString m_path;
     DataSource m_source{QStringLiteral("Data1")};
     DataSourceModel m_model{m_source, recordListColumns(), recordListPermissions()};
@@ -67,15 +78,30 @@ TEST_F(DataSourceModelTest, ARefusedWriteChangesNothingAndIsAnnounced) {
 }
 
 TEST_F(DataSourceModelTest, CatalogueOnlyUpdates) {
+    {
+        engine::Database db = engine::Database::open(m_path);
+        for (const auto& [code, text] : {std::pair{5, "Invalid procedure call"}, std::pair{13, "Type mismatch"}}) {
+            db.Execute(QStringLiteral("INSERT INTO [VB Error Codes] ([VBErrorCode], [VBErrorText]) VALUES (?1, ?2)"),
+                       {Variant(code), Variant(QString::fromUtf8(text))});
+        }
+    }
     DataSource catalogue(QStringLiteral("Data3"));
     catalogue.setDatabaseName(m_path);
     catalogue.setRecordSource(engine::Query::wholeTable(tw::kVBErrorsTable));
     DataSourceModel model(catalogue, catalogueColumns(), cataloguePermissions());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     catalogue.Refresh();
-    EXPECT_EQ(model.rowCount(), 0);
-    EXPECT_FALSE(model.isNewRowLine(0));
-    EXPECT_FALSE(model.removeRows(0, 1));
+
+    ASSERT_EQ(model.rowCount(), 2) << "no new-row line";
+    EXPECT_FALSE(model.isNewRowLine(1));
+    for (const int row : {0, 1}) {
+        EXPECT_FALSE(model.removeRows(row, 1)) << row;
+    }
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(storedCatalogueTexts(), (std::vector<QString>{"Invalid procedure call", "Type mismatch"}));
+
+    EXPECT_TRUE(model.setData(model.index(1, 1), QStringLiteral("Edited")));
+    EXPECT_EQ(storedCatalogueTexts(), (std::vector<QString>{"Invalid procedure call", "Edited"}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "ui/Layout.h"
 #include "ui/MainWindowOpener.h"
 #include "ui/RecordGrid.h"
 #include "ui/Twips.h"
@@ -20,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <set>
 #include <vector>
 
 namespace tw::test {
@@ -116,6 +120,27 @@ QString captionOf(const QWidget* w) {
     return QString();
 }
 
+/// The object names of the widgets on the window's client area and on its frames, unnamed ones as "".
+std::multiset<QString> controlNamesOf(const FrmMain& w) {
+    std::multiset<QString> names;
+    for (const QWidget* c : w.centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        names.insert(c->objectName());
+        if (qobject_cast<const QGroupBox*>(c) != nullptr) {
+            for (const QWidget* inner : c->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                names.insert(inner->objectName());
+            }
+        }
+    }
+    return names;
+}
+
+/// The names in a that b lacks (as often as a holds them more often than b).
+std::vector<QString> without(const std::multiset<QString>& a, const std::multiset<QString>& b) {
+    std::vector<QString> rest;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(rest));
+    return rest;
+}
+
 /// The named control that holds the focus (the project box, not its inner edit line).
 QString focusedControl() {
     QWidget* w = QApplication::focusWidget();
@@ -156,12 +181,10 @@ TEST_F(FrmMainFrameTest, EveryControlHasItsNameKindCaptionPlaceAndState) {
     FrmMain* w = openMain();
     const int dpiX = w->logicalDpiX();
     const int dpiY = w->logicalDpiY();
-    int count = 0;
     for (const Expected& e : kControls) {
         SCOPED_TRACE(e.name);
         const QWidget* c = w->control<QWidget>(e.name);
         ASSERT_NE(c, nullptr);
-        ++count;
         EXPECT_STREQ(c->metaObject()->className(), e.kind);
         ASSERT_NE(c->parentWidget(), nullptr);
         EXPECT_EQ(c->parentWidget()->objectName(), QLatin1String(e.parent));
@@ -179,7 +202,22 @@ TEST_F(FrmMainFrameTest, EveryControlHasItsNameKindCaptionPlaceAndState) {
             EXPECT_EQ(label->textFormat(), Qt::PlainText);
         }
     }
-    EXPECT_EQ(count, 46);
+    // The layout table holds these controls and no other, and so does the window: every widget on
+    // the client area or on a frame is one of them.
+    std::multiset<QString> expected;
+    for (const Expected& e : kControls) {
+        expected.insert(QString::fromUtf8(e.name));
+    }
+    std::multiset<QString> layout;
+    for (const ControlEntry& entry : frmMainControls()) {
+        layout.insert(QString::fromUtf8(entry.name));
+    }
+    const std::multiset<QString> window = controlNamesOf(*w);
+    const std::vector<QString> none;
+    EXPECT_EQ(without(expected, layout), none) << "missing from the layout table";
+    EXPECT_EQ(without(layout, expected), none) << "extra in the layout table";
+    EXPECT_EQ(without(expected, window), none) << "missing from the window";
+    EXPECT_EQ(without(window, expected), none) << "extra in the window";
 
     const auto* combo = w->control<QComboBox>("cmbProject");
     EXPECT_TRUE(combo->isEditable());
@@ -350,6 +388,10 @@ struct TabWalk {
     std::vector<const char*> order; // after txtCustFunctionName, back to it
 };
 
+void PrintTo(const TabWalk& walk, std::ostream* os) {
+    *os << walk.title;
+}
+
 class TabOrderTest : public UiTest, public ::testing::WithParamInterface<TabWalk> {};
 
 TEST_P(TabOrderTest, TabVisitsEveryStopOnceAndEachOptionGroupAtItsSelectedButton) {
@@ -412,6 +454,15 @@ struct EnterCase {
     const char* next;
 };
 
+/// The box, and the option selected first if any: "txtCustErrMB1_Option5".
+std::string enterCaseName(const EnterCase& c) {
+    return std::string(c.box) + (c.select != nullptr ? std::string("_") + c.select : std::string());
+}
+
+void PrintTo(const EnterCase& c, std::ostream* os) {
+    *os << enterCaseName(c);
+}
+
 class EnterAsTabTest : public UiTest, public ::testing::WithParamInterface<EnterCase> {};
 
 TEST_P(EnterAsTabTest, EnterQueuesATabAndNeverReachesTheBox) {
@@ -443,7 +494,8 @@ INSTANTIATE_TEST_SUITE_P(Boxes, EnterAsTabTest,
                                            EnterCase{"txtCustErrMB1", nullptr, "Option1"},
                                            EnterCase{"txtCustErrMB1", "Option5", "Option5"},
                                            EnterCase{"txtCustErrMB3", nullptr, "Option16"},
-                                           EnterCase{"txtCustErrMB3", "Option18", "Option18"}));
+                                           EnterCase{"txtCustErrMB3", "Option18", "Option18"}),
+                         [](const ::testing::TestParamInfo<EnterCase>& info) { return enterCaseName(info.param); });
 
 } // namespace
 } // namespace tw::test

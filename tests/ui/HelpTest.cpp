@@ -71,6 +71,7 @@ struct Unreadable {
     const char* title;
     bool makeDirectory;
     const char* reason;
+    friend void PrintTo(const Unreadable& c, std::ostream* os) { *os << c.title; }
 };
 
 class UnreadableHelpTest : public UiTest, public ::testing::WithParamInterface<Unreadable> {};

@@ -23,6 +23,10 @@ struct Decoding {
     bool systemModal;
 };
 
+void PrintTo(const Decoding& d, std::ostream* os) {
+    *os << "buttons " << d.buttons;
+}
+
 class MsgBoxDecodingTest : public ::testing::TestWithParam<Decoding> {};
 
 TEST_P(MsgBoxDecodingTest, DecodesButtonsIconDefaultAndModality) {
@@ -49,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Decoding{0 + 768, {OK}, QMessageBox::NoIcon, OK, OK, false},
                       // Values the language does not define: OK, no icon.
                       Decoding{6 + 80, {OK}, QMessageBox::NoIcon, OK, OK, false},
-                      Decoding{7 + 112 + 4096, {OK}, QMessageBox::NoIcon, OK, OK, true}));
+                      Decoding{7 + 112 + 4096, {OK}, QMessageBox::NoIcon, OK, OK, true}),
+    [](const ::testing::TestParamInfo<Decoding>& info) { return "Buttons" + std::to_string(info.param.buttons); });
 
 struct Answering {
     const char* title;
@@ -59,6 +64,10 @@ struct Answering {
     QMessageBox::StandardButton button; // clicked when no key is pressed
     int expected;
 };
+
+void PrintTo(const Answering& a, std::ostream* os) {
+    *os << a.title;
+}
 
 class QtMessageBoxesTest : public TempDirTest, public ::testing::WithParamInterface<Answering> {};
 

@@ -10,6 +10,10 @@ namespace {
 
 enum class DropOn { NumberBox, AnotherRow };
 
+void PrintTo(DropOn d, std::ostream* os) {
+    *os << (d == DropOn::NumberBox ? "OnTheNumberBox" : "OnAnotherRow");
+}
+
 class RecordGridDragTest : public MainWindowTest, public ::testing::WithParamInterface<DropOn> {
 protected:
     void SetUp() override {

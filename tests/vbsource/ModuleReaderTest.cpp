@@ -1,5 +1,7 @@
 #include "vbsource/ModuleReader.h"
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -79,6 +81,10 @@ struct ReaderCase {
     int codeLine;
     std::vector<std::string> procedures;
 };
+
+void PrintTo(const ReaderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ModuleReaderTest : public ::testing::TestWithParam<ReaderCase> {};
 
