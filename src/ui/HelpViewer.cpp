@@ -2,6 +2,7 @@
 
 #include "platform/MessageBoxes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,18 @@ namespace tw {
 namespace {
 
 const QString kHelpTitle = QStringLiteral("Trapwise Help");
+const QString kHelpFileName = QStringLiteral("Tallowin.hlp");
+
+// The installed copy lies at a fixed place relative to the installed programs, so an unpacked
+// or relocated tree finds its own.
+QString installedHelpDir() {
+#ifdef TRAPWISE_INSTALLED_HELP_DIR
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                           QStringLiteral(TRAPWISE_INSTALLED_HELP_DIR));
+#else
+    return {};
+#endif
+}
 
 // A help file is a short text; anything far larger is not one.
 constexpr qint64 kMaxHelpBytes = 4 * 1024 * 1024;
@@ -55,8 +68,17 @@ void nameHeadings(QTextDocument& document) {
 
 } // namespace
 
+QString helpFilePath(const QDir& current, const QString& installedDir) {
+    const QString here = current.filePath(kHelpFileName);
+    if (QFileInfo::exists(here) || installedDir.isEmpty()) {
+        return here;
+    }
+    const QString installed = QDir(installedDir).filePath(kHelpFileName);
+    return QFileInfo::exists(installed) ? installed : here;
+}
+
 QString helpFilePath() {
-    return QDir::current().filePath(QStringLiteral("Tallowin.hlp"));
+    return helpFilePath(QDir::current(), installedHelpDir());
 }
 
 std::optional<QString> readHelpFile(const QString& path, MessageBoxes& boxes) {
