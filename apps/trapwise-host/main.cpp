@@ -2,6 +2,7 @@
 #include "addin/AddinModule.h"
 #include "addin/Registration.h"
 #include "host/HostWindow.h"
+#include "host/InstallCheck.h"
 #include "platform/ClassRegistry.h"
 #include "ui/QtClipboard.h"
 #include "ui/QtMessageBoxes.h"
@@ -13,14 +14,29 @@
 namespace {
 
 constexpr std::string_view kHelpText =
-    "Usage: trapwise-host [--help | --version]\n"
+    "Usage: trapwise-host [FILE...] | --check-install | --help | --version\n"
     "\n"
     "The stand-in development environment with the Trapwise add-in. It loads the add-ins\n"
     "ticked in VB.INI (WINDIR, or ~/.config/trapwise-host when WINDIR is not set) and works\n"
     "in the current directory, where Trapwise looks for Tallowin.mdb and Tallowin.hlp.\n"
     "\n"
-    "  -h, --help     print this text and end, touching no file\n"
-    "      --version  print the version and end, touching no file\n";
+    "  FILE             a module, class, form or control, or a project (.vbp), to open\n"
+    "  --check-install  load the ticked add-ins, open each one's window and its help with F1,\n"
+    "                   say what was found and end: 0 when everything worked\n"
+    "  -h, --help       print this text and end, touching no file\n"
+    "      --version    print the version and end, touching no file\n";
+
+// Loads the add-ins as a user's start would, drives each one's window once, and reports.
+int checkInstall() {
+    QTextStream out(stdout);
+    tw::host::CountingMessageBoxes boxes(out);
+    tw::QtClipboard clipboard;
+    tw::ClassRegistry registry;
+    tw::registerTrapwise(registry, std::make_shared<tw::AddinModule>(boxes, clipboard));
+    tw::host::HostWindow window(registry, boxes);
+    window.show();
+    return tw::host::runInstallCheck(window, boxes, out);
+}
 
 } // namespace
 
@@ -31,13 +47,16 @@ int main(int argc, char** argv) {
         return *status;
     }
     QApplication app(argc, argv);
+    if (QApplication::arguments().contains(QStringLiteral("--check-install"))) {
+        return checkInstall();
+    }
     tw::QtMessageBoxes boxes;
     tw::QtClipboard clipboard;
     tw::ClassRegistry registry;
     tw::registerTrapwise(registry, std::make_shared<tw::AddinModule>(boxes, clipboard));
     tw::host::HostWindow window(registry, boxes);
     // trapwise-host FILE...: source files and projects (.vbp) open as if chosen in File, Open.
-    for (const QString& path : app.arguments().mid(1)) {
+    for (const QString& path : QApplication::arguments().mid(1)) {
         window.openFile(path);
     }
     window.show();

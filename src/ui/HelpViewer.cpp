@@ -5,6 +5,7 @@
 #include "ui/HelpViewerFindBar.h"
 #include "ui/HelpViewerPictures.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <QFileInfo>
@@ -26,6 +27,18 @@ namespace {
 
 const QString kHelpTitle = QStringLiteral("Trapwise Help");
 const QSize kPreferredSize(620, 520);
+const QString kHelpFileName = QStringLiteral("Tallowin.hlp");
+
+// The installed copy lies at a fixed place relative to the installed programs, so an unpacked
+// or relocated tree finds its own.
+QString installedHelpDir() {
+#ifdef TRAPWISE_INSTALLED_HELP_DIR
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                           QStringLiteral(TRAPWISE_INSTALLED_HELP_DIR));
+#else
+    return {};
+#endif
+}
 
 void reportUnreadable(MessageBoxes& boxes, const QString& path, const QString& reason) {
     boxes.MsgBox(QStringLiteral("Cannot open the help file '%1': %2.").arg(path, reason), 48, kHelpTitle);
@@ -115,8 +128,17 @@ private:
     HelpViewerPictures m_pictures;
 };
 
+QString helpFilePath(const QDir& current, const QString& installedDir) {
+    const QString here = current.filePath(kHelpFileName);
+    if (QFileInfo::exists(here) || installedDir.isEmpty()) {
+        return here;
+    }
+    const QString installed = QDir(installedDir).filePath(kHelpFileName);
+    return QFileInfo::exists(installed) ? installed : here;
+}
+
 QString helpFilePath() {
-    return QDir::current().filePath(QStringLiteral("Tallowin.hlp"));
+    return helpFilePath(QDir::current(), installedHelpDir());
 }
 
 std::optional<QString> readHelpFile(const QString& path, MessageBoxes& boxes) {

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class QDir;
 class QTextBrowser;
 
 namespace tw {
@@ -14,8 +15,11 @@ class HelpBrowser;
 class HelpViewerFindBar;
 class MessageBoxes;
 
-/// Where the help command looks: "Tallowin.hlp" in the current directory at the moment of asking.
+/// Where the help command looks: "Tallowin.hlp" in the current directory at the moment of asking,
+/// else the installed copy beside the programs; the current directory's name when neither exists.
 QString helpFilePath();
+/// The same choice between current and the help directory installedDir (empty: none).
+QString helpFilePath(const QDir& current, const QString& installedDir);
 
 /// Reads a help file. A file that cannot be read, or is not a regular file of at most a few MB, is
 /// reported through boxes ("Cannot open the help file '<path>': <reason>.", title "Trapwise Help")
