@@ -1,0 +1,85 @@
+#include "platform/pg/PgConnection.h"
+
+#include "platform/Failure.h"
+#include "platform/pg/PgErrors.h"
+#include "platform/pg/ServerAddress.h"
+
+#include <QByteArray>
+
+namespace tw::engine::pg {
+
+namespace {
+
+// Type numbers of pg_type for the values the program binds.
+constexpr Oid kInt8 = 20;
+constexpr Oid kText = 25;
+
+void ignoreNotice(void*, const char*) {}
+
+} // namespace
+
+PgConnection PgConnection::open(const QString& address) {
+    const QString shown = shownAddress(address);
+    const QByteArray expanded = address.toUtf8();
+    // The address is expanded first; the settings after it override what it says of them.
+    const char* const keywords[] = {"dbname", "client_encoding", "fallback_application_name", nullptr};
+    const char* const values[] = {expanded.constData(), "UTF8", "trapwise", nullptr};
+    detail::ConnHandle conn(PQconnectdbParams(keywords, values, 1));
+    if (!conn || PQstatus(conn.get()) != CONNECTION_OK) {
+        throw EngineError(describeConnectionFailure(conn.get(), shown));
+    }
+    // Notices such as "already exists, skipping" are no failure and belong on no terminal.
+    PQsetNoticeProcessor(conn.get(), ignoreNotice, nullptr);
+    return PgConnection(std::move(conn), shown);
+}
+
+PgResult PgConnection::exec(const QString& sql, const std::vector<Variant>& params) const {
+    if (!m_conn) {
+        throw EngineError(QStringLiteral("The connection to the server store '%1' has been closed.").arg(m_shown));
+    }
+    const QByteArray text = sql.toUtf8();
+    std::vector<QByteArray> bound;
+    std::vector<const char*> values;
+    std::vector<Oid> types;
+    bound.reserve(params.size());
+    for (const Variant& v : params) {
+        switch (v.kind()) {
+        case Variant::Kind::Empty:
+        case Variant::Kind::Null:
+            bound.emplace_back();
+            values.push_back(nullptr);
+            types.push_back(0); // the server infers the type from where the value goes
+            break;
+        case Variant::Kind::Integer:
+            bound.push_back(QByteArray::number(static_cast<qlonglong>(v.toInteger())));
+            values.push_back(bound.back().constData());
+            types.push_back(kInt8);
+            break;
+        case Variant::Kind::Text:
+            bound.push_back(v.toText().toUtf8());
+            values.push_back(bound.back().constData());
+            types.push_back(kText);
+            break;
+        }
+    }
+    detail::ResultHandle result(PQexecParams(m_conn.get(), text.constData(), static_cast<int>(params.size()),
+                                             types.data(), values.data(), nullptr, nullptr, 0));
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        if (!result || PQstatus(m_conn.get()) == CONNECTION_BAD) {
+            throw EngineError(describeConnectionFailure(m_conn.get(), m_shown));
+        }
+        throw EngineError(describeFailure(result.get(), m_shown));
+    }
+    return PgResult(std::move(result));
+}
+
+bool PgConnection::inTransaction() const {
+    if (!m_conn) {
+        return false;
+    }
+    const PGTransactionStatusType status = PQtransactionStatus(m_conn.get());
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+}
+
+} // namespace tw::engine::pg

@@ -1,0 +1,41 @@
+#include "platform/pg/PgResult.h"
+
+#include "platform/Failure.h"
+
+#include <cstdlib>
+
+namespace tw::engine::pg {
+
+namespace {
+// Type numbers of pg_type that hold whole numbers.
+constexpr Oid kInt8 = 20;
+constexpr Oid kInt2 = 21;
+constexpr Oid kInt4 = 23;
+constexpr Oid kOid = 26;
+} // namespace
+
+Variant PgResult::value(int row, int column) const {
+    PGresult* r = m_result.get();
+    if (row < 0 || row >= PQntuples(r) || column < 0 || column >= PQnfields(r)) {
+        throw EngineError(QStringLiteral("There is no cell at row %1, column %2.").arg(row).arg(column));
+    }
+    if (PQgetisnull(r, row, column) != 0) {
+        return Variant::null();
+    }
+    const char* text = PQgetvalue(r, row, column);
+    switch (PQftype(r, column)) {
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid:
+        return Variant(static_cast<std::int64_t>(std::strtoll(text, nullptr, 10)));
+    default:
+        return Variant(QString::fromUtf8(text, PQgetlength(r, row, column)));
+    }
+}
+
+long PgResult::affectedRows() const {
+    return std::strtol(PQcmdTuples(m_result.get()), nullptr, 10);
+}
+
+} // namespace tw::engine::pg

@@ -1,0 +1,41 @@
+#include "platform/pg/PgTransaction.h"
+
+#include "platform/Failure.h"
+
+namespace tw::engine::pg {
+
+namespace {
+// The first key of the program's advisory locks, so that they share no key with another program's
+// single-key locks on the same server ("TWPS" in ASCII).
+constexpr int kLockClass = 0x54575053;
+} // namespace
+
+PgTransaction::PgTransaction(const PgConnection& conn) : m_conn(conn) {
+    if (m_conn.inTransaction()) {
+        throw EngineError(QStringLiteral("A transaction is already running on this database."));
+    }
+    m_conn.exec(QStringLiteral("BEGIN"));
+}
+
+PgTransaction::~PgTransaction() {
+    if (!m_done && m_conn.inTransaction()) {
+        try {
+            m_conn.exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+            // a lost connection has rolled back on the server already
+        }
+    }
+}
+
+void PgTransaction::commit() {
+    m_conn.exec(QStringLiteral("COMMIT"));
+    m_done = true;
+}
+
+ProjectLock::ProjectLock(PgTransaction& transaction, const QString& project) {
+    transaction.connection().exec(
+        QStringLiteral("SELECT pg_advisory_xact_lock($1::int4, hashtext(lower($2::text COLLATE \"C\")))"),
+        {Variant(kLockClass), Variant(project)});
+}
+
+} // namespace tw::engine::pg

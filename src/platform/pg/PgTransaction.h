@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/pg/PgConnection.h"
+
+namespace tw::engine::pg {
+
+/// A transaction on one server connection that rolls back when destroyed unless commit() ran.
+/// Its destructor never throws.
+class PgTransaction {
+public:
+    /// Begins the transaction; fails when one is already open on the connection.
+    explicit PgTransaction(const PgConnection& conn);
+    ~PgTransaction();
+    PgTransaction(const PgTransaction&) = delete;
+    PgTransaction& operator=(const PgTransaction&) = delete;
+
+    void commit();
+    const PgConnection& connection() const { return m_conn; }
+
+private:
+    const PgConnection& m_conn;
+    bool m_done = false;
+};
+
+/// Holds the server's transaction-level lock on one project, its name compared as the store
+/// compares names (ASCII letters without regard to case), from construction to the end of the
+/// transaction: the server lets it go then, and only then, whether the transaction commits or not.
+/// Two programs saving into one project so take turns, on any machines.
+class ProjectLock {
+public:
+    /// Waits until no other transaction holds the project's lock, then takes it.
+    ProjectLock(PgTransaction& transaction, const QString& project);
+    ProjectLock(const ProjectLock&) = delete;
+    ProjectLock& operator=(const ProjectLock&) = delete;
+};
+
+} // namespace tw::engine::pg
