@@ -1,5 +1,6 @@
 // One user's window, driven line by line on standard input, so that a test can interleave several
 // of these on one store exactly as it wants:
+//   "procedure NAME" names the procedure of the next handler (the function-name box)
 //   "enter"   takes a new number for the project (Enter in the project box); prints "numbered N"
 //   "save"    saves; prints "saved N", "taken N" (the number was another procedure's; with
 //             --answer yes the next free number is taken and the save repeated), or "failed"
@@ -81,7 +82,10 @@ int main(int argc, char** argv) {
     std::cout << "ready" << std::endl;
     std::string line;
     while (readLine(line)) {
-        if (line == "enter") {
+        if (line.rfind("procedure ", 0) == 0) {
+            view.texts[tw::Box::txtCustFunctionName] = QString::fromStdString(line.substr(10));
+            r.CustFunctionName = view.texts[tw::Box::txtCustFunctionName];
+        } else if (line == "enter") {
             tw::StartNewHandler(ctx);
             std::cout << "numbered " << r.CustErrNum.toText().toStdString() << std::endl;
         } else if (line == "save") {
