@@ -68,7 +68,8 @@ Variant storedSpelling(const engine::pg::PgConnection& conn, const Variant& proj
     return r.rowCount() > 0 ? r.value(0, 0) : bound;
 }
 
-SaveResult saveRow(const engine::pg::PgConnection& conn, const RowValues& row, bool newHandler) {
+SaveResult saveRow(const engine::pg::PgConnection& conn, const RowValues& row, bool newHandler,
+                   const std::function<void()>& betweenLookUpAndWrite) {
     const Variant typed = valueOf(row, QStringLiteral("Project"));
     const Variant number = valueOf(row, QStringLiteral("CustErrNum"));
     const QString procedure = valueOf(row, QStringLiteral("CustFunctionName")).toText();
@@ -81,6 +82,9 @@ SaveResult saveRow(const engine::pg::PgConnection& conn, const RowValues& row, b
         conn.exec(QStringLiteral("SELECT ctid::text, \"CustFunctionName\" FROM \"Custom Error Numbers\" WHERE ") +
                       kSameProject + QStringLiteral(" AND \"CustErrNum\" = $2 LIMIT 1"),
                   {project, number});
+    if (betweenLookUpAndWrite) {
+        betweenLookUpAndWrite();
+    }
 
     QStringList names;
     std::vector<Variant> values;

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -40,6 +41,8 @@ struct SaveResult {
 /// handler, a row of another procedure on that number is left alone and reported instead. The
 /// look-up and the write run in one transaction under the project's lock, so two programs on any
 /// machines never both take one number. Fails with EngineError, writing nothing.
-SaveResult saveRow(const engine::pg::PgConnection& conn, const RowValues& row, bool newHandler);
+/// betweenLookUpAndWrite, when given, runs inside the transaction after the look-up (for tests).
+SaveResult saveRow(const engine::pg::PgConnection& conn, const RowValues& row, bool newHandler,
+                   const std::function<void()>& betweenLookUpAndWrite = {});
 
 } // namespace tw::serverrows

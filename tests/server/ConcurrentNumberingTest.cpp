@@ -28,6 +28,8 @@ public:
     void send(const QString& command) {
         m_process.write(command.toUtf8());
         m_process.write("\n");
+        // QProcess writes only from its event loop; the line must be there before the test goes on.
+        m_process.waitForBytesWritten(30000);
     }
     /// The next line printed, or "<none>" and the errors when none comes within a generous bound.
     QString next() {
@@ -144,6 +146,56 @@ TEST_P(ConcurrentNumberingTest, EightUsersSavingFiftyNewHandlersEachForOneProjec
         EXPECT_EQ(held->second, procedure)
             << "the save of " << procedure.toStdString() << " reported " << number << ", which another save overwrote";
     }
+}
+
+class ServerNumberClashTest : public ServerTest {};
+
+/// Whether some connection of the database waits for a lock another holds, asked until it does,
+/// within a generous bound.
+bool someoneWaits(const engine::pg::PgConnection& conn) {
+    for (int asked = 0; asked < 100000; ++asked) {
+        const engine::pg::PgResult r =
+            conn.exec(QStringLiteral("SELECT 1 FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                                     "WHERE NOT l.granted AND a.datname = current_database()"));
+        if (r.rowCount() > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Both users take the same number; the second saves while the first is between its look-up and
+// its write, on the server, and so waits for the project and then finds the number taken.
+TEST_F(ServerNumberClashTest, SecondOfTwoUsersWithTheSameNumberWaitsIsAskedAndTakesTheNextOne) {
+    const QString store = makeServerStore();
+    User first(QStringLiteral(TRAPWISE_SERVER_SAVE_EXE),
+               {store, QStringLiteral("Billing"), QStringLiteral("CalcTotal"), QStringLiteral("--hold")});
+    User second(QStringLiteral(TRAPWISE_SERVER_SAVE_EXE),
+                {store, QStringLiteral("BILLING"), QStringLiteral("PrintInvoice"), QStringLiteral("--answer"),
+                 QStringLiteral("yes")});
+    ASSERT_EQ(first.next(), QStringLiteral("ready")) << first.errors().toStdString();
+    ASSERT_EQ(second.next(), QStringLiteral("ready")) << second.errors().toStdString();
+    first.send(QStringLiteral("enter"));
+    second.send(QStringLiteral("enter"));
+    ASSERT_EQ(first.next(), QStringLiteral("numbered 32767"));
+    ASSERT_EQ(second.next(), QStringLiteral("numbered 32767"));
+
+    first.send(QStringLiteral("save"));
+    ASSERT_EQ(first.next(), QStringLiteral("holding"));
+    second.send(QStringLiteral("save"));
+    const engine::pg::PgConnection observer = connect();
+    ASSERT_TRUE(someoneWaits(observer)) << "the second save must wait for the first";
+    first.send(QStringLiteral("release"));
+    EXPECT_EQ(first.next(), QStringLiteral("saved 32767"));
+    EXPECT_EQ(second.next(), QStringLiteral("taken 32767")) << second.errors().toStdString();
+    EXPECT_EQ(second.next(), QStringLiteral("saved 32766")) << second.errors().toStdString();
+
+    const engine::pg::PgResult rows = observer.exec(QStringLiteral(
+        "SELECT \"CustErrNum\", \"CustFunctionName\", \"Project\" FROM \"Custom Error Numbers\" ORDER BY 1 DESC"));
+    ASSERT_EQ(rows.rowCount(), 2);
+    EXPECT_EQ(rows.value(0, 1), Variant(QStringLiteral("CalcTotal")));
+    EXPECT_EQ(rows.value(1, 1), Variant(QStringLiteral("PrintInvoice")));
+    EXPECT_EQ(rows.value(1, 2), Variant(QStringLiteral("Billing"))) << "the second keeps the stored spelling";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ConcurrentNumberingTest, ::testing::Values(Engine::File, Engine::Server),

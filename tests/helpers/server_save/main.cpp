@@ -3,6 +3,9 @@
 //   "enter"          takes a new number for the project; prints "numbered N"
 //   "save"           saves; prints "saved N", "taken N" (another procedure's; with --answer yes the
 //                    next free number is taken and the save repeated), or "failed"
+//   "release"        lets a save held by --hold go on
+// With --hold a save stops inside its transaction, after the look-up, prints "holding" and waits
+// for "release".
 #include "platform/Failure.h"
 #include "store/ServerRows.h"
 
@@ -36,13 +39,14 @@ tw::serverrows::RowValues rowOf(const QString& project, const QString& procedure
 int main(int argc, char** argv) {
     const QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
+    const bool hold = args.removeAll(QStringLiteral("--hold")) > 0;
     bool answerYes = false;
     if (const qsizetype at = args.indexOf(QStringLiteral("--answer")); at > 0 && at + 1 < args.size()) {
         answerYes = args[at + 1] == QStringLiteral("yes");
         args.remove(at, 2);
     }
     if (args.size() != 4) {
-        std::cerr << "usage: test_server_save ADDRESS PROJECT FUNCTION [--answer yes|no]\n";
+        std::cerr << "usage: test_server_save ADDRESS PROJECT FUNCTION [--hold] [--answer yes|no]\n";
         return 2;
     }
     const QString project = args[2];
@@ -54,6 +58,12 @@ int main(int argc, char** argv) {
         std::cerr << f.text().toStdString() << '\n';
         return 1;
     }
+    const auto held = [] {
+        std::cout << "holding" << std::endl;
+        std::string waited;
+        while (std::getline(std::cin, waited) && waited != "release") {
+        }
+    };
     std::int64_t number = 0;
     std::cout << "ready" << std::endl;
     std::string line;
@@ -69,7 +79,9 @@ int main(int argc, char** argv) {
                 bool saved = false;
                 // Bounded, so that a save that never gets a number cannot hang the test.
                 for (int attempt = 0; attempt < 1000 && !saved; ++attempt) {
-                    const auto result = tw::serverrows::saveRow(*conn, rowOf(project, procedure, number), true);
+                    const auto result =
+                        tw::serverrows::saveRow(*conn, rowOf(project, procedure, number), true,
+                                                hold ? std::function<void()>(held) : std::function<void()>());
                     if (result.outcome == tw::serverrows::SaveResult::Outcome::Saved) {
                         saved = true;
                         break;
