@@ -153,7 +153,7 @@ class ServerNumberClashTest : public ServerTest {};
 /// Whether some connection of the database waits for a lock another holds, asked until it does,
 /// within a generous bound.
 bool someoneWaits(const engine::pg::PgConnection& conn) {
-    for (int asked = 0; asked < 100000; ++asked) {
+    for (int asked = 0; asked < 20000; ++asked) {
         const engine::pg::PgResult r =
             conn.exec(QStringLiteral("SELECT 1 FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
                                      "WHERE NOT l.granted AND a.datname = current_database()"));
