@@ -182,12 +182,19 @@ class InPlaceTest : public MaintenanceTest {
 protected:
     void SetUp() override {
         MaintenanceTest::SetUp();
-        // Free pages for the compaction to drop.
+        // Rows of both tables on interleaved pages, then gaps, so that the compaction moves pages.
         Database db = Database::open(m_store);
-        db.Execute(QStringLiteral("INSERT INTO [VB Error Codes] ([VBErrorCode], [VBErrorText]) "
-                                  "WITH RECURSIVE n(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM n WHERE v < 40) "
-                                  "SELECT v, printf('%.2000c', 'x') FROM n"));
-        db.Execute(QStringLiteral("DELETE FROM [VB Error Codes] WHERE [VBErrorCode] > 3"));
+        for (int i = 0; i < 60; ++i) {
+            db.Execute(QStringLiteral("INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum], "
+                                      "[CustFunctionName]) VALUES ('Charlie', ?1, printf('%.300c', 'f'))"),
+                       {Variant(1000 + i)});
+            if (i % 6 == 0) {
+                db.Execute(QStringLiteral("INSERT INTO [VB Error Codes] ([VBErrorCode], [VBErrorText]) "
+                                          "VALUES (?1, printf('%.2000c', 'x'))"),
+                           {Variant(i)});
+            }
+        }
+        db.Execute(QStringLiteral("DELETE FROM [VB Error Codes] WHERE [VBErrorCode] > 0"));
         db.Execute(QStringLiteral("DELETE FROM [Custom Error Numbers] WHERE [CustErrNum] % 3 = 0"));
         m_rows = storedRows(m_store);
         m_size = QFileInfo(m_store).size();
@@ -204,7 +211,7 @@ protected:
 };
 
 TEST_F(InPlaceTest, KeepsEveryRowAndItsIdAndShrinksTheFile) {
-    ASSERT_EQ(m_rows.size(), 13);
+    ASSERT_EQ(m_rows.size(), 13 + 40); // of 20 and 60, those whose number is not a multiple of 3
     const QStringList before = entries();
 
     compact();
