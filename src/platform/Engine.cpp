@@ -125,8 +125,17 @@ QString describe(int rc, const QString& engineText, const QString& path, const W
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return QStringLiteral("The file %1 is damaged or is not a Trapwise store.").arg(quoted(path));
-    case SQLITE_READONLY:
+    case SQLITE_READONLY: {
+        const QFileInfo file(path);
+        if (!file.isWritable()) {
+            return QStringLiteral("The store %1 cannot be changed: the file is read-only.").arg(quoted(path));
+        }
+        if (rc == SQLITE_READONLY_DIRECTORY || !QFileInfo(file.absolutePath()).isWritable()) {
+            return QStringLiteral("The store %1 cannot be changed: its folder %2 is read-only.")
+                .arg(quoted(path), quoted(file.absolutePath()));
+        }
         return QStringLiteral("The store %1 cannot be changed: the file or its folder is read-only.").arg(quoted(path));
+    }
     case SQLITE_CANTOPEN:
         return QStringLiteral("The store %1 could not be opened; check that it exists and that you may read and "
                               "write it and its folder.")
