@@ -1211,7 +1211,7 @@ Workspace& DBEngine::Workspaces(int index) {
 namespace {
 
 /// What PRAGMA quick_check finds: damaged pages and table data, not the agreement of indexes with
-/// their tables, which REINDEX restores from the rows at a fraction of a full check's cost.
+/// their tables, which indexesOutOfStep looks at for a fraction of a full check's cost.
 QStringList checkProblems(Connection& conn) {
     QStringList problems;
     Statement statement = conn.prepare(QStringLiteral("PRAGMA quick_check(20)"));
@@ -1247,6 +1247,105 @@ void requireSound(Connection& conn, const QString& shownPath) {
     }
     if (!problems.isEmpty()) {
         damaged(shownPath, problems);
+    }
+}
+
+/// An identifier from the store's own schema, quoted so that any name stays one name.
+QString identifier(const QString& name) {
+    QString escaped = name;
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+/// An order-free digest of the (columns, rowid) tuples a statement yields.
+struct Digest {
+    std::uint64_t rows = 0;
+    std::uint64_t sum = 0;
+
+    bool operator==(const Digest&) const = default;
+
+    static Digest of(Statement& statement) {
+        Digest digest;
+        const int columns = sqlite3_column_count(statement.get());
+        while (statement.step()) {
+            std::uint64_t h = 1469598103934665603ULL; // FNV-1a over each value's type and bytes
+            const auto mix = [&h](const unsigned char* bytes, int size) {
+                for (int i = 0; i < size; ++i) {
+                    h = (h ^ bytes[i]) * 1099511628211ULL;
+                }
+            };
+            for (int c = 0; c < columns; ++c) {
+                const auto type = static_cast<unsigned char>(sqlite3_column_type(statement.get(), c));
+                mix(&type, 1);
+                if (type == SQLITE_INTEGER) {
+                    const sqlite3_int64 v = sqlite3_column_int64(statement.get(), c);
+                    mix(reinterpret_cast<const unsigned char*>(&v), static_cast<int>(sizeof v));
+                } else if (type != SQLITE_NULL) {
+                    const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement.get(), c));
+                    mix(bytes, sqlite3_column_bytes(statement.get(), c));
+                }
+            }
+            ++digest.rows;
+            digest.sum += h;
+        }
+        return digest;
+    }
+};
+
+/// Finds the indexes whose entries disagree with their table's rows, which quick_check does not
+/// look at, by a digest of both sides: a scan each, far cheaper than integrity_check or rebuilding
+/// every index. An index that cannot be compared this way (on expressions, or partial) is listed.
+QStringList indexesOutOfStep(Connection& conn) {
+    struct Index {
+        QString name;
+        QString table;
+        bool partial = false;
+    };
+    std::vector<Index> indexes;
+    {
+        Statement list = conn.prepare(QStringLiteral("SELECT i.[name], i.[tbl_name], p.[partial] FROM [sqlite_schema] "
+                                                     "AS i, pragma_index_list(i.[tbl_name]) AS p "
+                                                     "WHERE i.[type] = 'index' AND p.[name] = i.[name]"));
+        while (list.step()) {
+            indexes.push_back(Index{columnValue(list.get(), 0).toText(), columnValue(list.get(), 1).toText(),
+                                    sqlite3_column_int(list.get(), 2) != 0});
+        }
+    }
+    QStringList outOfStep;
+    for (const Index& index : indexes) {
+        QStringList columns;
+        bool comparable = !index.partial;
+        {
+            Statement info = conn.prepare(QStringLiteral("SELECT [name] FROM pragma_index_info(?1) ORDER BY [seqno]"));
+            info.bind({Variant(index.name)});
+            while (info.step()) {
+                if (sqlite3_column_type(info.get(), 0) == SQLITE_NULL) {
+                    comparable = false;
+                } else {
+                    columns << identifier(columnValue(info.get(), 0).toText());
+                }
+            }
+        }
+        if (!comparable || columns.isEmpty()) {
+            outOfStep << index.name;
+            continue;
+        }
+        const QString select = QStringLiteral("SELECT %1, rowid FROM %2 ")
+                                   .arg(columns.join(QStringLiteral(", ")), identifier(index.table));
+        Statement fromTable = conn.prepare(select + QStringLiteral("NOT INDEXED"));
+        Statement fromIndex = conn.prepare(select + QStringLiteral("INDEXED BY ") + identifier(index.name));
+        if (!(Digest::of(fromTable) == Digest::of(fromIndex))) {
+            outOfStep << index.name;
+        }
+    }
+    return outOfStep;
+}
+
+/// Rebuilds from the rows every index that disagrees with them; an index holds nothing of its own.
+void mendIndexes(Connection& conn) {
+    for (const QString& name : indexesOutOfStep(conn)) {
+        Statement statement = conn.prepare(QStringLiteral("REINDEX ") + identifier(name));
+        statement.step();
     }
 }
 
@@ -1391,8 +1490,7 @@ void DBEngine::RepairDatabase(const QString& path) {
     const std::shared_ptr<Connection> conn = connectStore(path);
     OwnTransaction exclusive(*conn, "BEGIN EXCLUSIVE");
     requireSound(*conn, path);
-    // An index holds nothing of its own: rebuilding it from the table loses nothing.
-    conn->run("REINDEX");
+    mendIndexes(*conn);
     exclusive.commit();
 }
 
@@ -1432,7 +1530,7 @@ void DBEngine::CompactInPlace(const QString& path, const QString& temporary, con
         OwnTransaction exclusive(*store, "BEGIN EXCLUSIVE");
         requireSound(*store, path);
         // The copy takes the store's index entries as they are, so they are made sound first.
-        store->run("REINDEX");
+        mendIndexes(*store);
         exclusive.commit();
     }
     const std::uint32_t counter = committedChangeCounter(*store);

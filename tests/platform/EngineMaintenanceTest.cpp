@@ -358,6 +358,25 @@ TEST_F(InPlaceTest, AnIndexOutOfStepWithItsTableIsRebuiltFromTheRows) {
     EXPECT_EQ(storedRows(m_store), m_rows);
 }
 
+TEST_F(InPlaceTest, IndexesOtherToolsAddedAreCheckedOrRebuiltAndKept) {
+    {
+        Database db = Database::open(m_store);
+        db.Execute(QStringLiteral("CREATE INDEX \"odd\"\"] name\" ON [Custom Error Numbers] ([CustFunctionName])"));
+        db.Execute(QStringLiteral("CREATE INDEX [by lower name] ON [Custom Error Numbers] (lower([Project]))"));
+        db.Execute(
+            QStringLiteral("CREATE INDEX [partial] ON [VB Error Codes] ([VBErrorCode]) WHERE [VBErrorCode] > 0"));
+    }
+
+    compact();
+
+    EXPECT_EQ(rawFacts(m_store).integrity, QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(storedRows(m_store), m_rows);
+    Database db = Database::open(m_store);
+    Recordset kept = db.OpenRecordset(
+        Query::readOnly(QStringLiteral("SELECT count(*) AS [n] FROM [sqlite_schema] WHERE [type] = 'index'")));
+    EXPECT_EQ(kept.Field(QStringLiteral("n")), Variant(4));
+}
+
 TEST_F(InPlaceTest, AStoreInWalModeIsCompactedAndLeftInRollbackMode) {
     {
         sqlite3* raw = nullptr;
