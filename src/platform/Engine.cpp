@@ -1349,6 +1349,16 @@ void mendIndexes(Connection& conn) {
     }
 }
 
+/// The rows each of the store's two tables holds.
+std::vector<std::int64_t> rowCounts(Connection& conn) {
+    std::vector<std::int64_t> counts;
+    for (const ExpectedTable& table : kStoreTables) {
+        Statement count = conn.prepare(QStringLiteral("SELECT count(*) FROM ") + bracketed(QLatin1String(table.name)));
+        counts.push_back(count.step() ? sqlite3_column_int64(count.get(), 0) : -1);
+    }
+    return counts;
+}
+
 [[noreturn]] void inUse(const QString& path) {
     throw EngineError(describe(SQLITE_BUSY, QString(), path, {}));
 }
@@ -1525,6 +1535,7 @@ void DBEngine::CompactInPlace(const QString& path, const QString& temporary, con
             inUse(path);
         }
     }
+    std::vector<std::int64_t> rows;
     {
         // Another program's open transaction makes this wait, then fail with nothing changed.
         OwnTransaction exclusive(*store, "BEGIN EXCLUSIVE");
@@ -1533,7 +1544,13 @@ void DBEngine::CompactInPlace(const QString& path, const QString& temporary, con
         mendIndexes(*store);
         exclusive.commit();
     }
-    const std::uint32_t counter = committedChangeCounter(*store);
+    std::uint32_t counter = 0;
+    {
+        // The counter and the rows as one snapshot, to which the copy is held.
+        OwnTransaction read(*store, "BEGIN");
+        rows = rowCounts(*store);
+        counter = changeCounter(*store);
+    }
     const QFileInfo target(temporary);
     ScratchDirectory scratch(target.absoluteFilePath());
     step(CompactStep::ScratchMade);
@@ -1543,8 +1560,13 @@ void DBEngine::CompactInPlace(const QString& path, const QString& temporary, con
     if (committedChangeCounter(*store) != counter) {
         inUse(path); // a write landed while the copy was made
     }
+    // Written by SQLite from checked pages and synced: what remains to check is that every row
+    // arrived, which costs a fraction of reading the copy through again.
     const std::shared_ptr<Connection> copy = connect(copyPath);
-    requireSound(*copy, temporary);
+    if (rowCounts(*copy) != rows) {
+        throw EngineError(QStringLiteral("The compacted copy of the store %1 lacks rows; the store is left as it was.")
+                              .arg(quoted(path)));
+    }
     // Opened before it takes the shared name: whatever lies under that name later is never read.
     renameNoReplace(copyPath, target.absoluteFilePath());
     scratch.file(QString());
