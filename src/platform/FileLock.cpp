@@ -44,7 +44,7 @@ FileLock::Outcome FileLock::tryLock(const QString& path, Mode mode) {
     // O_CLOEXEC: a started child must not inherit, and so keep, our lock.
     int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0 && (errno == EACCES || errno == EROFS)) {
-        // A store on read-only media may still be read; an existing lock file serves read-only.
+        // On read-only media an existing lock file can still be locked through a read-only descriptor.
         fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     }
     if (fd < 0) {
