@@ -114,7 +114,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
 
 void RatioReporter::Finalize() {
     ConsoleReporter::Finalize();
-    std::printf("\nratio to the bare SQLite floor (%s)\n", m_aim.c_str());
+    std::printf("\nratio to the bare floor measured in the same run (%s)\n", m_aim.c_str());
     for (const auto& [ours, floor] : m_pairs) {
         const auto a = m_times.find(ours);
         const auto b = m_times.find(floor);
