@@ -35,9 +35,10 @@ const PgConnection& store() {
     return conn;
 }
 
-tw::serverrows::RowValues rowOf(const QString& project, std::int64_t number) {
+tw::serverrows::RowValues rowOf(const QString& project, std::int64_t number,
+                                const QString& procedure = QStringLiteral("Proc")) {
     using tw::Variant;
-    return {{QStringLiteral("CustFunctionName"), Variant("Proc")},
+    return {{QStringLiteral("CustFunctionName"), Variant(procedure)},
             {QStringLiteral("CustErrNum"), Variant(number)},
             {QStringLiteral("Project"), Variant(project)},
             {QStringLiteral("CustErrStmt"), Variant("s")},
@@ -99,9 +100,13 @@ void BM_ServerNewHandler_Bare(benchmark::State& state) {
 }
 
 // A save of a new handler, each on a number of its own.
+// Kept across the benchmark's repeated runs, so that every save takes a pair no row holds.
+std::int64_t g_layerSaves = 0;
+std::int64_t g_bareSaves = 0;
+
 void BM_ServerSave_Layer(benchmark::State& state) {
     const PgConnection& conn = store();
-    std::int64_t n = 0;
+    std::int64_t& n = g_layerSaves;
     for (auto _ : state) {
         const QString project = QStringLiteral("SaveLayer%1").arg(n / 65536);
         tw::serverrows::saveRow(conn, rowOf(project, 32767 - n % 65536), true);
@@ -112,7 +117,7 @@ void BM_ServerSave_Layer(benchmark::State& state) {
 void BM_ServerSave_Bare(benchmark::State& state) {
     store();
     const Raw c = rawConnection();
-    std::int64_t n = 0;
+    std::int64_t& n = g_bareSaves;
     for (auto _ : state) {
         const std::string project = "SaveBare" + std::to_string(n / 65536);
         const std::string number = std::to_string(32767 - n % 65536);
@@ -145,11 +150,14 @@ void BM_ServerSixteenClients(benchmark::State& state) {
     }
     const PgConnection conn = PgConnection::open(address());
     const QString project = QStringLiteral("Team");
+    long saved = 0;
     for (auto _ : state) {
+        // Each handler belongs to a procedure of its own: a number another took is then a clash.
+        const QString procedure = QStringLiteral("Client%1Proc%2").arg(state.thread_index()).arg(saved++);
         const tw::Variant lowest = tw::serverrows::lowestNumber(conn, tw::Variant(project));
         std::int64_t number = lowest.isNull() ? 32767 : lowest.toInteger() - 1;
         for (;;) {
-            const auto result = tw::serverrows::saveRow(conn, rowOf(project, number), true);
+            const auto result = tw::serverrows::saveRow(conn, rowOf(project, number, procedure), true);
             if (result.outcome == tw::serverrows::SaveResult::Outcome::Saved || !result.next) {
                 break;
             }
