@@ -169,9 +169,11 @@ void BM_ServerSixteenClients(benchmark::State& state) {
     if (state.thread_index() == 0) {
         state.counters["asked"] = static_cast<double>(g_asked.load());
         const tw::engine::pg::PgResult r =
-            conn.exec(QStringLiteral("SELECT count(*) - count(DISTINCT \"CustErrNum\") FROM \"Custom Error Numbers\" "
-                                     "WHERE \"Project\" = 'Team'"));
+            conn.exec(QStringLiteral("SELECT count(*) - count(DISTINCT \"CustErrNum\"), count(*) FROM "
+                                     "\"Custom Error Numbers\" WHERE \"Project\" = 'Team'"));
         state.counters["numbers_held_twice"] = static_cast<double>(r.value(0, 0).toInteger());
+        // One row for every save reported: none overwrote another.
+        state.counters["rows"] = static_cast<double>(r.value(0, 1).toInteger());
     }
 }
 
