@@ -66,7 +66,8 @@ QString describeFailure(const PGresult* result, const QString& store) {
         return QStringLiteral("The store %1 is in use by another program; try again in a moment.").arg(quoted(store));
     }
     if (state == QLatin1String("42501")) {
-        return QStringLiteral("You are not allowed to use the store %1.").arg(quoted(store));
+        return QStringLiteral("You are not allowed to do this on the store %1: %2")
+            .arg(quoted(store), sentence(primary));
     }
     if (state == QLatin1String("53100")) {
         return QStringLiteral("The disk holding the store %1 is full; free some space and try again.")

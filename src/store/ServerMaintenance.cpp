@@ -1,0 +1,19 @@
+#include "store/ServerMaintenance.h"
+
+#include "store/StoreState.h"
+
+namespace tw {
+
+void compactServerStore(const engine::pg::PgConnection& conn) {
+    // REINDEX waits for every transaction that holds the table; a client left idle inside one
+    // would otherwise keep the window's command waiting without end.
+    conn.exec(QStringLiteral("SET lock_timeout = '10s'"));
+    for (const QString& table : {kCustomErrorsTable, kVBErrorsTable}) {
+        // VACUUM runs outside any transaction, so each statement goes on its own.
+        conn.exec(QStringLiteral("VACUUM (ANALYZE) \"%1\"").arg(table));
+        conn.exec(QStringLiteral("REINDEX TABLE \"%1\"").arg(table));
+    }
+    conn.exec(QStringLiteral("RESET lock_timeout"));
+}
+
+} // namespace tw
