@@ -8,7 +8,8 @@ namespace tw::serverrows {
 
 namespace {
 
-const QString kSameProject = QStringLiteral("lower(\"Project\" COLLATE \"C\") = lower($1::text COLLATE \"C\")");
+// The column's type compares without regard to the case of ASCII letters.
+const QString kSameProject = QStringLiteral("\"Project\" = $1");
 
 Variant valueOf(const RowValues& row, const QString& name) {
     for (const auto& [field, value] : row) {
@@ -50,9 +51,9 @@ Variant lowestNumber(const engine::pg::PgConnection& conn, const Variant& projec
 }
 
 QStringList projectList(const engine::pg::PgConnection& conn) {
-    const engine::pg::PgResult r = conn.exec(QStringLiteral(
-        "SELECT DISTINCT ON (lower(\"Project\" COLLATE \"C\")) \"Project\" FROM \"Custom Error Numbers\" "
-        "WHERE \"Project\" IS NOT NULL ORDER BY lower(\"Project\" COLLATE \"C\"), \"CustErrNum\""));
+    const engine::pg::PgResult r =
+        conn.exec(QStringLiteral("SELECT DISTINCT ON (\"Project\") \"Project\" FROM \"Custom Error Numbers\" "
+                                 "WHERE \"Project\" IS NOT NULL ORDER BY \"Project\", \"CustErrNum\""));
     QStringList names;
     for (int i = 0; i < r.rowCount(); ++i) {
         names << r.value(i, 0).toText();

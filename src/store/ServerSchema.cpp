@@ -8,18 +8,20 @@ namespace tw {
 
 namespace {
 
-// The rules of a store file, in the server's words: the checks carry the names the file's do, so
-// that a refusal names its field; "C" folds ASCII letters only, as the file's NOCASE does.
+// The rules of a store file, in the server's words. citext compares, groups and orders texts
+// without regard to case, and under "C" byte by byte, as the file's NOCASE does on ASCII. The
+// checks carry the names the file's do, so that a refusal names its field.
 const char* const kSchema[] = {
+    R"(CREATE EXTENSION IF NOT EXISTS citext)",
     R"(CREATE TABLE "Custom Error Numbers" (
-        "Project" text,
-        "CustFunctionName" text,
+        "Project" citext COLLATE "C",
+        "CustFunctionName" citext COLLATE "C",
         "CustErrNum" bigint CONSTRAINT "CustErrNum range" CHECK ("CustErrNum" BETWEEN -32768 AND 32767),
-        "CustErrStmt" text,
-        "CustErrHandler" text,
-        "CustErrMB1" text,
+        "CustErrStmt" citext COLLATE "C",
+        "CustErrHandler" citext COLLATE "C",
+        "CustErrMB1" citext COLLATE "C",
         "CustErrMB2" bigint CONSTRAINT "CustErrMB2 range" CHECK ("CustErrMB2" BETWEEN -2147483648 AND 2147483647),
-        "CustErrMB3" text,
+        "CustErrMB3" citext COLLATE "C",
         "MB21" bigint CONSTRAINT "MB21 range" CHECK ("MB21" BETWEEN -2147483648 AND 2147483647),
         "MB22" bigint CONSTRAINT "MB22 range" CHECK ("MB22" BETWEEN -2147483648 AND 2147483647),
         "MB23" bigint CONSTRAINT "MB23 range" CHECK ("MB23" BETWEEN -2147483648 AND 2147483647),
@@ -27,10 +29,10 @@ const char* const kSchema[] = {
         "CustErrEDS" bigint CONSTRAINT "CustErrEDS range" CHECK ("CustErrEDS" BETWEEN -2147483648 AND 2147483647),
         "CustErrEF" bigint CONSTRAINT "CustErrEF range" CHECK ("CustErrEF" BETWEEN -2147483648 AND 2147483647)
     ))",
-    R"(CREATE UNIQUE INDEX "Project and number" ON "Custom Error Numbers" (lower("Project" COLLATE "C"), "CustErrNum"))",
+    R"(CREATE UNIQUE INDEX "Project and number" ON "Custom Error Numbers" ("Project", "CustErrNum"))",
     R"(CREATE TABLE "VB Error Codes" (
         "VBErrorCode" bigint CONSTRAINT "VBErrorCode range" CHECK ("VBErrorCode" BETWEEN -2147483648 AND 2147483647),
-        "VBErrorText" text
+        "VBErrorText" citext COLLATE "C"
     ))",
 };
 

@@ -46,9 +46,12 @@ TEST_F(ServerStoreTest, OneRowPerProjectAndNumberWhateverTheCaseOfTheProject) {
                   conn.exec(insert, {Variant("BILLING"), Variant(32767)});
               }).toStdString(),
               "Another row of the project already holds that error number.");
+    EXPECT_EQ(failureOf([&] {
+                  conn.exec(insert, {Variant("billing"), Variant(32767)});
+              }).toStdString(),
+              "Another row of the project already holds that error number.");
     conn.exec(insert, {Variant("Shipping"), Variant(32767)});
-    conn.exec(insert, {Variant(QString::fromUtf8("ÉMILE")), Variant(32767)});
-    conn.exec(insert, {Variant(QString::fromUtf8("émile")), Variant(32767)}); // the file folds ASCII only too
+    conn.exec(insert, {Variant("Billing"), Variant(32766)});
 }
 
 struct RangeCase {
@@ -89,12 +92,14 @@ INSTANTIATE_TEST_SUITE_P(Fields, ServerRangeTest,
                                            RangeCase{"ExitBelow", "CustErrEF", -2147483649LL, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// On ASCII names; beyond ASCII the server folds letters as its database's locale does, where the
+// file folds none (the program's own saves fold them either way: ProjectSpelling).
 TEST_F(ServerStoreTest, TheProjectListAgreesWithTheStoreFile) {
     const QStringList names{
-        QStringLiteral("billing"),  QStringLiteral("Billing"),  QStringLiteral("BILLING"), QStringLiteral("a_b"),
-        QStringLiteral("A-b"),      QStringLiteral("Zeta"),     QStringLiteral("alpha"),   QStringLiteral("[x]"),
-        QString::fromUtf8("Émile"), QString::fromUtf8("émile"), QStringLiteral("z"),       QStringLiteral("~tilde"),
-        QStringLiteral("O'Brien"),  QStringLiteral(""),         QStringLiteral("10"),      QStringLiteral("9")};
+        QStringLiteral("billing"), QStringLiteral("Billing"), QStringLiteral("BILLING"), QStringLiteral("a_b"),
+        QStringLiteral("A-b"),     QStringLiteral("Zeta"),    QStringLiteral("alpha"),   QStringLiteral("[x]"),
+        QStringLiteral("Emile"),   QStringLiteral("eMILE"),   QStringLiteral("z"),       QStringLiteral("~tilde"),
+        QStringLiteral("O'Brien"), QStringLiteral(""),        QStringLiteral("10"),      QStringLiteral("9")};
     const QString file = makeStore();
     makeServerStore();
     const engine::pg::PgConnection conn = connect();

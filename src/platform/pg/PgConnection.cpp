@@ -12,7 +12,9 @@ namespace {
 
 // Type numbers of pg_type for the values the program binds.
 constexpr Oid kInt8 = 20;
-constexpr Oid kText = 25;
+// Texts go untyped, so that the server takes the type of the column they meet: a text typed as
+// such would turn a comparison with a case-insensitive column into a case-sensitive one.
+constexpr Oid kUntyped = 0;
 
 void ignoreNotice(void*, const char*) {}
 
@@ -48,7 +50,7 @@ PgResult PgConnection::exec(const QString& sql, const std::vector<Variant>& para
         case Variant::Kind::Null:
             bound.emplace_back();
             values.push_back(nullptr);
-            types.push_back(0); // the server infers the type from where the value goes
+            types.push_back(kUntyped);
             break;
         case Variant::Kind::Integer:
             bound.push_back(QByteArray::number(static_cast<qlonglong>(v.toInteger())));
@@ -58,7 +60,7 @@ PgResult PgConnection::exec(const QString& sql, const std::vector<Variant>& para
         case Variant::Kind::Text:
             bound.push_back(v.toText().toUtf8());
             values.push_back(bound.back().constData());
-            types.push_back(kText);
+            types.push_back(kUntyped);
             break;
         }
     }
