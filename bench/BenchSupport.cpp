@@ -4,7 +4,9 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <stdexcept>
 
 namespace bench {
@@ -48,23 +50,45 @@ Fixture& Fixture::get() {
     return fixture;
 }
 
-Fixture::Fixture() : m_store(m_dir.filePath(QStringLiteral("Tallowin.mdb"))) {
+Fixture::Fixture()
+    : m_store(m_dir.filePath(QStringLiteral("Tallowin.mdb"))), m_bigProject(QStringLiteral("BigProject")) {
     tw::createStore(m_store);
+    for (int p = 0; p < kProjects; ++p) {
+        m_names.push_back(projectName(p));
+        m_utf8.push_back(m_names.back().toStdString());
+    }
+    // Rows accumulate over years, not project by project: insert them in a shuffled order, the
+    // big project's 65,536 numbers among them.
+    struct Pending {
+        int project; // -1: the big project
+        int number;
+    };
+    std::vector<Pending> rows;
+    rows.reserve(static_cast<std::size_t>(kProjects * kRowsPerProject + 65536));
+    for (int p = 0; p < kProjects; ++p) {
+        for (int n = 0; n < kRowsPerProject; ++n) {
+            rows.push_back({p, 32767 - n});
+        }
+    }
+    for (int n = 32767; n >= -32768; --n) {
+        rows.push_back({-1, n});
+    }
+    std::mt19937 random(20261220);
+    std::shuffle(rows.begin(), rows.end(), random);
+
+    const std::string big = m_bigProject.toStdString();
     const RawDb db = openRaw(m_store);
     require(sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr), db.get());
     const RawStatement insert = prepareRaw(db.get(), "INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum], "
                                                      "[CustFunctionName], [CustErrMB2]) VALUES (?1, ?2, ?3, 16)");
-    for (int p = 0; p < kProjects; ++p) {
-        m_names.push_back(projectName(p));
-        m_utf8.push_back(m_names.back().toStdString());
-        for (int n = 0; n < kRowsPerProject; ++n) {
-            const std::string function = "Procedure" + std::to_string(n);
-            sqlite3_bind_text(insert.get(), 1, m_utf8.back().c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_int(insert.get(), 2, 32767 - n);
-            sqlite3_bind_text(insert.get(), 3, function.c_str(), -1, SQLITE_TRANSIENT);
-            require(sqlite3_step(insert.get()), db.get());
-            sqlite3_reset(insert.get());
-        }
+    for (const Pending& row : rows) {
+        const std::string& project = row.project < 0 ? big : m_utf8[static_cast<std::size_t>(row.project)];
+        const std::string function = "Procedure" + std::to_string(32767 - row.number);
+        sqlite3_bind_text(insert.get(), 1, project.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int(insert.get(), 2, row.number);
+        sqlite3_bind_text(insert.get(), 3, function.c_str(), -1, SQLITE_TRANSIENT);
+        require(sqlite3_step(insert.get()), db.get());
+        sqlite3_reset(insert.get());
     }
     require(sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr), db.get());
     // Spread the look-ups over the whole range rather than walking it in order.

@@ -1,6 +1,6 @@
 #pragma once
 
-// A store of 1,000,000 rows across 10,000 projects, built once per run, and a reporter that
+// A store of 1,000,000 rows across 10,000 projects plus one big project, built once per run, and a reporter that
 // prints each of our figures as a multiple of its bare SQLite floor.
 #include <QString>
 #include <QTemporaryDir>
@@ -24,18 +24,21 @@ RawDb openRaw(const QString& path);
 using RawStatement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 RawStatement prepareRaw(sqlite3* db, const char* sql, unsigned flags = 0);
 
-/// Built once per run: the store and the project names the look-ups cycle through.
+/// Built once per run: the store and the project names the look-ups cycle through, with one big
+/// project holding every number from 32767 down to -32768.
 class Fixture {
 public:
     static Fixture& get();
     const QString& store() const { return m_store; }
     const QString& project(std::size_t i) const { return m_names[i % m_names.size()]; }
     const std::string& projectUtf8(std::size_t i) const { return m_utf8[i % m_utf8.size()]; }
+    const QString& bigProject() const { return m_bigProject; }
 
 private:
     Fixture();
     QTemporaryDir m_dir;
     QString m_store;
+    QString m_bigProject;
     std::vector<QString> m_names;
     std::vector<std::string> m_utf8;
 };

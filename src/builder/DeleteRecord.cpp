@@ -1,6 +1,7 @@
 #include "builder/DeleteRecord.h"
 
 #include "store/CustomErrorQueries.h"
+#include "store/ProjectSpelling.h"
 
 namespace tw {
 
@@ -23,7 +24,8 @@ void DeleteErrorRecord(HandlerContext& ctx) {
         {
             const CustErrRecord& r = ctx.record();
             engine::Database db = ctx.state.store.DBEngine.Workspaces(0).OpenDatabase(ctx.state.store.DatabasePath);
-            engine::Recordset rs = db.OpenRecordset(queries::pairRows(r.Project, r.CustErrNum.toInteger()));
+            engine::Recordset rs =
+                db.OpenRecordset(queries::pairRows(storedProjectSpelling(db, r.Project), r.CustErrNum.toInteger()));
             rs.Delete();
             rs.Close();
         }

@@ -2,6 +2,7 @@
 
 #include "builder/WorkingRecord.h"
 #include "store/CustomErrorQueries.h"
+#include "store/ProjectSpelling.h"
 
 namespace tw {
 
@@ -19,7 +20,8 @@ void LoadErrorRecord(HandlerContext& ctx) {
     try {
         CustErrRecord& r = ctx.record();
         engine::Database db = ctx.state.store.DBEngine.Workspaces(0).OpenDatabase(ctx.state.store.DatabasePath);
-        const engine::Recordset rs = db.OpenRecordset(queries::pairRows(r.Project, r.CustErrNum.toInteger()));
+        const engine::Recordset rs =
+            db.OpenRecordset(queries::pairRows(storedProjectSpelling(db, r.Project), r.CustErrNum.toInteger()));
 
         r.CustFunctionName = rs.Field(QStringLiteral("CustFunctionName")).toText();
         r.Project = rs.Field(QStringLiteral("Project"));

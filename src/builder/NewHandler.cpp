@@ -4,6 +4,7 @@
 #include "builder/WorkingRecord.h"
 #include "platform/Failure.h"
 #include "store/CustomErrorQueries.h"
+#include "store/ProjectSpelling.h"
 
 #include <optional>
 
@@ -24,7 +25,11 @@ void StartNewHandler(HandlerContext& ctx) {
     trapStep(boxes, n, [&] { db = ctx.state.store.DBEngine.Workspaces(0).OpenDatabase(ctx.state.store.DatabasePath); });
 
     std::optional<engine::Recordset> lowest;
-    trapStep(boxes, n, [&] { lowest = objectOf(db).OpenRecordset(queries::lowestNumber(r.Project)); });
+    Variant project = r.Project; // as the store spells it, once the store could say
+    trapStep(boxes, n, [&] {
+        project = storedProjectSpelling(objectOf(db), r.Project);
+        lowest = db->OpenRecordset(queries::lowestNumber(project));
+    });
 
     // A lookup that failed counts as a project without rows.
     std::int64_t number = kFirstNumber;
@@ -77,7 +82,7 @@ void StartNewHandler(HandlerContext& ctx) {
         ctx.clipboard.SetText(ctx.state.HandlerSnippet);
     });
     trapStep(boxes, n, [&] {
-        ctx.data.Data1.setRecordSource(queries::projectRows(r.Project));
+        ctx.data.Data1.setRecordSource(queries::projectRows(project));
         ctx.data.Data1.Refresh();
     });
     trapStep(boxes, n, [&] { ctx.view.setFocus(FocusTarget::txtCustErrMB1); });

@@ -3,6 +3,7 @@
 #include "builder/NewHandler.h"
 #include "platform/Failure.h"
 #include "store/CustomErrorQueries.h"
+#include "store/ProjectSpelling.h"
 
 #include <optional>
 
@@ -30,7 +31,8 @@ void ProjectBoxFocusChanged(HandlerContext& ctx) {
 }
 
 void applyRecordListFilter(HandlerContext& ctx) {
-    ctx.data.Data1.setRecordSource(queries::projectRows(ctx.view.projectValue()));
+    ctx.data.Data1.setRecordSource(
+        queries::projectRows(storedProjectSpelling(ctx.data.Data1.Database(), ctx.view.projectValue())));
     ctx.data.Data1.Refresh();
 }
 

@@ -2,6 +2,7 @@
 
 #include "builder/HandlerSnippet.h"
 #include "store/CustomErrorQueries.h"
+#include "store/ProjectSpelling.h"
 
 #include <optional>
 
@@ -23,10 +24,10 @@ constexpr Required kRequired[] = {
     {Box::txtCustErrMB3, FocusTarget::txtCustErrMB3},
 };
 
-void writeRow(engine::Recordset& rs, const CustErrRecord& r, std::int64_t number) {
+void writeRow(engine::Recordset& rs, const CustErrRecord& r, const Variant& project, std::int64_t number) {
     rs.SetField(QStringLiteral("CustFunctionName"), Variant(r.CustFunctionName));
     rs.SetField(QStringLiteral("CustErrNum"), Variant(number));
-    rs.SetField(QStringLiteral("Project"), queries::boundProject(r.Project));
+    rs.SetField(QStringLiteral("Project"), project);
     rs.SetField(QStringLiteral("CustErrStmt"), Variant(r.CustErrStmt));
     rs.SetField(QStringLiteral("CustErrHandler"), Variant(r.CustErrHandler));
     rs.SetField(QStringLiteral("CustErrMB1"), Variant(r.CustErrMB1));
@@ -62,13 +63,14 @@ SaveOutcome SaveCopyHandler(HandlerContext& ctx) {
         // Look-up and write in one write transaction: two programs saving the same pair at once
         // still leave one row.
         engine::Transaction transaction(db);
-        engine::Recordset rs = db.OpenRecordset(queries::pairRows(r.Project, number));
+        const Variant project = storedProjectSpelling(db, r.Project);
+        engine::Recordset rs = db.OpenRecordset(queries::pairRows(project, number));
         if (rs.AtBOF()) {
             rs.AddNew();
         } else {
             rs.Edit();
         }
-        writeRow(rs, r, number);
+        writeRow(rs, r, project, number);
         rs.Update();
         rs.Close();
         transaction.commit();

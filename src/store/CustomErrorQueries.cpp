@@ -9,10 +9,11 @@ Variant boundProject(const Variant& project) {
 }
 
 engine::Query lowestNumber(const Variant& project) {
-    return engine::Query::readOnly(
-        QStringLiteral("SELECT MIN([CustErrNum]) AS [MinofCustErrNum] FROM [Custom Error Numbers] "
-                       "WHERE [Project] = ?1 GROUP BY [Project]"),
-        {boundProject(project)});
+    // No grouping: SQLite then answers MIN from the first entry of the project's index range
+    // instead of walking the whole range.
+    return engine::Query::readOnly(QStringLiteral("SELECT MIN([CustErrNum]) AS [MinofCustErrNum] "
+                                                  "FROM [Custom Error Numbers] WHERE [Project] = ?1"),
+                                   {boundProject(project)});
 }
 
 engine::Query projectRows(const Variant& project) {

@@ -10,8 +10,8 @@
 // The queries over "Custom Error Numbers". Project names and numbers are always bound.
 namespace tw::queries {
 
-/// The lowest number of one project, in the column MinofCustErrNum; no row for a project without
-/// rows. Letter case of the project is ignored.
+/// The lowest number of one project, in the column MinofCustErrNum: one row, null for a project
+/// without numbered rows. Letter case of the project is ignored.
 engine::Query lowestNumber(const Variant& project);
 /// All fields of one project's rows, ascending by number; updatable.
 engine::Query projectRows(const Variant& project);

@@ -21,12 +21,16 @@ void DataSource::Refresh() {
     if (!m_recordSource) {
         return;
     }
+    engine::Recordset rows = Database().OpenRecordset(*m_recordSource);
+    m_recordset = std::move(rows);
+    emit refreshed();
+}
+
+engine::Database& DataSource::Database() {
     if (!m_database.isOpen()) {
         m_database = engine::Database::open(m_databaseName);
     }
-    engine::Recordset rows = m_database.OpenRecordset(*m_recordSource);
-    m_recordset = std::move(rows);
-    emit refreshed();
+    return m_database;
 }
 
 void DataSource::closeDatabase() {

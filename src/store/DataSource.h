@@ -30,6 +30,9 @@ public:
     /// Ends the connection. The rows held stay readable; changing them needs a new Refresh.
     void closeDatabase();
     bool isConnected() const { return m_database.isOpen(); }
+    /// The data source's own connection, made now if there is none; fails as Refresh does when
+    /// the store cannot be opened.
+    engine::Database& Database();
 
     /// The current rows, or nullptr before the first successful Refresh.
     engine::Recordset* Recordset() { return m_recordset ? &*m_recordset : nullptr; }

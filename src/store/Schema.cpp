@@ -2,6 +2,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Failure.h"
+#include "store/ProjectList.h"
 
 #include <QFile>
 
@@ -44,6 +45,7 @@ void createStore(const QString& path) {
         for (const char* statement : kSchema) {
             db.Execute(QString::fromUtf8(statement));
         }
+        projectlist::create(db);
         transaction.commit();
     } catch (...) {
         // Nothing of a half-made store stays behind.

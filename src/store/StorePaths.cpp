@@ -1,6 +1,6 @@
 #include "store/StorePaths.h"
 
-#include "store/CustomErrorQueries.h"
+#include "store/ProjectList.h"
 #include "store/WorkgroupSettings.h"
 
 #include <QDir>
@@ -32,7 +32,7 @@ void SetDatabasePaths(StoreState& store, DataSources& data, MessageBoxes& boxes)
 
 void LoadProjectList(DataSources& data, MessageBoxes& boxes) {
     trapStep(boxes, kLoadProjectListFailure, [&] {
-        data.Data2.setRecordSource(queries::distinctProjects());
+        data.Data2.setRecordSource(projectlist::ensuredListQuery(data.Data2.Database()));
         data.Data2.Refresh();
     });
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Failure.h"
+#include "store/ProjectSpelling.h"
 #include "store/Schema.h"
 #include "store/StoreState.h"
 
@@ -147,7 +148,7 @@ int find(const QStringList& args, QTextStream& out, QTextStream& err) {
     engine::Database db = engine::Database::open(storeIn(args, 3));
     const engine::Recordset rs = db.OpenRecordset(engine::Query::readOnly(
         selectColumns() + QStringLiteral("WHERE [Project] = ?1 AND [CustErrNum] = ?2 ORDER BY [Project]"),
-        {Variant(args[1]), Variant(number)}));
+        {storedProjectSpelling(db, Variant(args[1])), Variant(number)}));
     if (rs.rowCount() == 0) {
         out << QStringLiteral("No row of project '%1' has the error number %2.")
                    .arg(printable(Variant(args[1])), decimalText(number))

@@ -119,6 +119,20 @@ TEST_F(StoreToolTest, FindPrintsTheRowOfAReportedNumberIgnoringCase) {
     EXPECT_FALSE(run.out.contains(QStringLiteral("Other")));
 }
 
+TEST_F(StoreToolTest, FindMatchesNonAsciiLettersAcrossCase) {
+    const QString store = makeStore();
+    insert(store, "Ärger", 32767, "Wanted");
+    insert(store, "Arger", 32767, "Other");
+
+    for (const char* typed : {"Ärger", "ärger", "ÄRGER"}) {
+        const ToolRun run = runTool({QStringLiteral("find"), QString::fromUtf8(typed), QStringLiteral("32767"), dir()});
+
+        ASSERT_EQ(run.exitCode, 0) << typed << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("Wanted"))) << typed;
+        EXPECT_FALSE(run.out.contains(QStringLiteral("Other"))) << typed;
+    }
+}
+
 TEST_F(StoreToolTest, FindSaysSoWhenNoRowHasTheNumber) {
     const QString store = makeStore();
     insert(store, "Demo", 32767, "Wanted");

@@ -1,0 +1,124 @@
+#include "store/ProjectList.h"
+
+#include "platform/Failure.h"
+#include "store/CustomErrorQueries.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace tw::projectlist {
+
+namespace {
+
+// sqlite_schema keeps the text of each statement as written here, which is how isCurrent()
+// recognises its own objects.
+const QString kTable = QStringLiteral("Project Names");
+const QString kCreateTable =
+    QStringLiteral("CREATE TABLE [Project Names] ([Project] TEXT COLLATE NOCASE UNIQUE) STRICT");
+
+// A project's entry is rebuilt from the first of its rows in index order (number, then rowid),
+// the row the DISTINCT over the index meets first, so the kept spelling is the one it shows.
+QString refresh(const char* row) {
+    return QStringLiteral("DELETE FROM [Project Names] WHERE [Project] IS %1.[Project]; "
+                          "INSERT INTO [Project Names] ([Project]) SELECT [Project] FROM [Custom Error Numbers] "
+                          "WHERE [Project] IS %1.[Project] ORDER BY [CustErrNum], rowid LIMIT 1; ")
+        .arg(QLatin1String(row));
+}
+
+struct Trigger {
+    QString name;
+    QString sql;
+};
+
+std::vector<Trigger> triggers() {
+    return {
+        {QStringLiteral("Project Names on insert"),
+         QStringLiteral("CREATE TRIGGER [Project Names on insert] AFTER INSERT ON [Custom Error Numbers] BEGIN ") +
+             refresh("new") + QStringLiteral("END")},
+        {QStringLiteral("Project Names on delete"),
+         QStringLiteral("CREATE TRIGGER [Project Names on delete] AFTER DELETE ON [Custom Error Numbers] BEGIN ") +
+             refresh("old") + QStringLiteral("END")},
+        {QStringLiteral("Project Names on update"),
+         QStringLiteral("CREATE TRIGGER [Project Names on update] AFTER UPDATE OF [Project], [CustErrNum] ON "
+                        "[Custom Error Numbers] BEGIN ") +
+             refresh("old") + refresh("new") + QStringLiteral("END")},
+    };
+}
+
+void drop(engine::Database& db) {
+    for (const Trigger& t : triggers()) {
+        db.Execute(QStringLiteral("DROP TRIGGER IF EXISTS [%1]").arg(t.name));
+    }
+    db.Execute(QStringLiteral("DROP TABLE IF EXISTS [Project Names]"));
+}
+
+} // namespace
+
+void create(engine::Database& db) {
+    db.Execute(kCreateTable);
+    db.Execute(QStringLiteral("INSERT INTO [Project Names] ([Project]) ") + queries::distinctProjects().sql);
+    for (const Trigger& t : triggers()) {
+        db.Execute(t.sql);
+    }
+}
+
+bool isCurrent(engine::Database& db) {
+    std::vector<std::pair<QString, QString>> own{{kTable, kCreateTable}};
+    for (Trigger& t : triggers()) {
+        own.emplace_back(std::move(t.name), std::move(t.sql));
+    }
+    const engine::Recordset rs = db.OpenRecordset(engine::Query::readOnly(
+        QStringLiteral("SELECT [name], [sql] FROM sqlite_schema WHERE [type] IN ('table', 'trigger') AND "
+                       "[name] IN (?1, ?2, ?3, ?4)"),
+        {Variant(own[0].first), Variant(own[1].first), Variant(own[2].first), Variant(own[3].first)}));
+    if (rs.rowCount() != static_cast<int>(own.size())) {
+        return false;
+    }
+    for (int r = 0; r < rs.rowCount(); ++r) {
+        const QString name = rs.value(r, 0).toText();
+        const QString sql = rs.value(r, 1).toText();
+        const bool same =
+            std::any_of(own.cbegin(), own.cend(), [&](const auto& o) { return o.first == name && o.second == sql; });
+        if (!same) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ensure(engine::Database& db) {
+    try {
+        if (isCurrent(db)) {
+            return true;
+        }
+        engine::Transaction transaction(db);
+        // Another program may have made it while this one waited for the write lock.
+        if (!isCurrent(db)) {
+            drop(db);
+            create(db);
+        }
+        transaction.commit();
+        return true;
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
+engine::Query listQuery(bool kept) {
+    return kept ? engine::Query::readOnly(QStringLiteral("SELECT [Project] FROM [Project Names] ORDER BY [Project]"))
+                : queries::distinctProjects();
+}
+
+engine::Query entryQuery(bool kept, const Variant& project) {
+    return engine::Query::readOnly(kept ? QStringLiteral("SELECT [Project] FROM [Project Names] WHERE [Project] = ?1")
+                                        : QStringLiteral("SELECT [Project] FROM [Custom Error Numbers] WHERE "
+                                                         "[Project] = ?1 ORDER BY [CustErrNum], rowid LIMIT 1"),
+                                   {queries::boundProject(project)});
+}
+
+engine::Query ensuredListQuery(engine::Database& db) {
+    return listQuery(ensure(db));
+}
+
+} // namespace tw::projectlist
