@@ -4,9 +4,20 @@
 
 namespace tw {
 
+namespace {
+
+// A quotation mark inside a string literal of the language is written twice.
+QString quotedLiteral(const QString& text) {
+    const QChar quote(34);
+    QString literal = text;
+    literal.replace(quote, QStringLiteral("\"\""));
+    return quote + literal + quote;
+}
+
+} // namespace
+
 QString BuildHandlerSnippet(const CustErrRecord& r) {
     const QChar cr(13);
-    const QChar quote(34);
     QString s;
     s += r.CustErrStmt;
     s += cr;
@@ -15,18 +26,14 @@ QString BuildHandlerSnippet(const CustErrRecord& r) {
     s += cr;
     s += QChar(9);
     s += QStringLiteral("MsgBox ");
-    s += quote;
-    s += r.CustErrMB1;
-    s += quote;
+    s += quotedLiteral(r.CustErrMB1);
     if (r.CustErrEDS == 1) {
         s += QStringLiteral(" & Error$ ");
     }
     s += QStringLiteral(", ");
     s += decimalText(r.CustErrMB2);
     s += QLatin1Char(',');
-    s += quote;
-    s += r.CustErrMB3;
-    s += quote;
+    s += quotedLiteral(r.CustErrMB3);
     s += cr;
     s += r.CustErrEF == 1   ? QStringLiteral("Exit Function")
          : r.CustErrEF == 2 ? QStringLiteral("Exit Sub")

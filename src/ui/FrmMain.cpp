@@ -10,6 +10,7 @@
 #include "ui/Twips.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -238,14 +239,15 @@ void FrmMain::showEvent(QShowEvent* event) {
 }
 
 void FrmMain::openHelp() {
-    const std::optional<QString> text = readHelpFile(helpFilePath(), m_context.boxes);
+    const QString path = helpFilePath();
+    const std::optional<QString> text = readHelpFile(path, m_context.boxes);
     if (!text) {
         return;
     }
     if (m_help.isNull()) {
-        m_help = new HelpViewer(this);
+        m_help = new HelpViewer(m_context.boxes, this);
     }
-    m_help->setHelpText(*text);
+    m_help->setHelpText(*text, QFileInfo(path).absolutePath());
     m_help->show();
     m_help->raise();
     m_help->activateWindow();

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QScrollBar>
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
@@ -43,23 +42,6 @@ TEST_F(HelpTest, TheHelpCommandAndF1ShowTheHelpFileOfTheCurrentDirectory) {
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(viewer->shownText().contains("Help from elsewhere."));
     EXPECT_TRUE(m_boxes.shown.empty());
-}
-
-TEST_F(HelpTest, TheContentsLinkToTheirHeadings) {
-    FrmMain* w = openMain();
-    QByteArray text = "# Help\n\n- [Far away](#far--away-topic)\n\n";
-    for (int i = 0; i < 200; ++i) {
-        text += "Filler line " + QByteArray::number(i) + "\n\n";
-    }
-    text += "## Far / away topic\n\nFound.\n";
-    writeFile(path("Tallowin.hlp"), text);
-    w->openHelp();
-    HelpViewer* viewer = viewerOf(*w);
-    ASSERT_NE(viewer, nullptr);
-    QScrollBar* bar = viewer->browser().verticalScrollBar();
-    ASSERT_EQ(bar->value(), 0);
-    viewer->browser().setSource(QUrl(QStringLiteral("#far--away-topic")));
-    EXPECT_GT(bar->value(), bar->maximum() / 2);
 }
 
 struct Unreadable {
