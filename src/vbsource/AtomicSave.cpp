@@ -1,4 +1,4 @@
-#include "host/AtomicSave.h"
+#include "vbsource/AtomicSave.h"
 
 #include "platform/Failure.h"
 
@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace tw::host {
+namespace tw::vbsource {
 
 namespace {
 
@@ -111,4 +111,4 @@ void saveFileAtomically(const QString& path, const QByteArray& bytes) {
     }
 }
 
-} // namespace tw::host
+} // namespace tw::vbsource
