@@ -33,15 +33,22 @@ const OptionSpec kHelp{QStringLiteral("--help"), false, QStringLiteral("-h")};
 const OptionSpec kProject{QStringLiteral("--project"), true, QStringLiteral("-p")};
 const OptionSpec kFormat{QStringLiteral("--format"), true, QStringLiteral("-f")};
 
-int runCreate(const CommandLine& line, const QString& store, Output& out, Output&) {
+int runCreate(const CommandLine& line, const QString& store, Output& out, Output& err) {
     if (!line.positionals.isEmpty()) {
         throw UsageError(QStringLiteral("create takes no other arguments"));
     }
     const QString dir = QFileInfo(store).path();
     if (!QFileInfo(dir).isDir()) {
-        throw EngineError(QStringLiteral("The folder '%1' does not exist.").arg(dir));
+        err << QStringLiteral("The folder '%1' does not exist.\n").arg(dir);
+        return status::Problems;
     }
-    createStore(store);
+    try {
+        createStore(store);
+    } catch (const EngineError& e) {
+        // Nothing was opened: the store that is there, or the folder, is the problem.
+        err << e.text() << '\n';
+        return status::Problems;
+    }
     out << QStringLiteral("Created the empty store '%1'.\n").arg(store);
     return status::Ok;
 }
@@ -49,20 +56,22 @@ int runCreate(const CommandLine& line, const QString& store, Output& out, Output
 const std::vector<Subcommand>& subcommands() {
     static const std::vector<Subcommand> kCommands = {
         {"create",
-         "create [--store DIR]",
+         "create [DIR]",
          "Creates an empty store, Tallowin.mdb with both tables, in DIR.\n",
          {kStore, kHelp},
          0,
          runCreate},
         {"list",
-         "list [--project P] [--format tsv|csv|json] [--store DIR]",
+         "list [DIR] [--project P] [--format tsv|csv|json]",
          "Prints the register as it reads it: a table of number, project, procedure, message-box style and\n"
          "exit statement that fits 100 columns, or with --format every field under its stored name.\n",
          {kStore, kHelp, kProject, kFormat},
          0,
          runList},
         {"find",
-         "find [PROJECT] NUMBER | find --procedure NAME [--project P]  [--format F] [--store DIR]",
+         "find PROJECT NUMBER [DIR]\n"
+         "  trapwise-store find NUMBER [--format F]\n"
+         "  trapwise-store find --procedure NAME [--project P] [--format F]",
          "Prints the rows of an error number: of one project, or of every project when none is given.\n"
          "With --procedure, the rows of the procedures whose names match NAME, letter case ignored;\n"
          "'*' stands for any characters and '?' for one.\n",
@@ -70,7 +79,7 @@ const std::vector<Subcommand>& subcommands() {
          2,
          runFind},
         {"decode",
-         "decode [--project P] \"MESSAGE\" [--store DIR]",
+         "decode [--project P] \"MESSAGE\"",
          "Reads the text of a message box that a running program showed, such as\n"
          "\"Refer to Error number 32761 Type mismatch\": names the project, procedure and handler of the\n"
          "number and the run-time error that the rest of the message is.\n",
@@ -78,7 +87,7 @@ const std::vector<Subcommand>& subcommands() {
          -1,
          runDecode},
         {"check",
-         "check --project P [--all-files] [--uncovered] [--format json] FILE_OR_DIR... [--store DIR]",
+         "check --project P [--all-files] [--uncovered] [--format json] FILE_OR_DIR...",
          "Reads the .bas, .cls, .frm and .ctl files given (a folder at any depth, a .vbp its members) and\n"
          "reports each problem as FILE:LINE: KIND: MESSAGE. Kinds: unregistered (a number without a row),\n"
          "duplicate (a number in two procedures, or twice in one), orphan (a row whose number is in no file;\n"
@@ -90,7 +99,7 @@ const std::vector<Subcommand>& subcommands() {
          -1,
          runCheck},
         {"number",
-         "number --project P [--dry-run] FILE... [--store DIR]",
+         "number --project P [--dry-run] FILE...",
          "Gives every Sub and Function without an On Error statement its own handler, as the window does\n"
          "with its defaults: the next number of the project, its row in the register, the handler's lines\n"
          "in the procedure. Property procedures are reported and left alone. All rows are stored in one\n"
@@ -100,14 +109,14 @@ const std::vector<Subcommand>& subcommands() {
          -1,
          runNumber},
         {"export",
-         "export --format csv|json|html|md [--project P] [-o FILE] [--store DIR]",
+         "export --format csv|json|html|md [--project P] [-o FILE]",
          "Writes the register as a document: CSV, JSON, Markdown, or one HTML page with a sortable table\n"
          "per project that needs no server.\n",
          {kStore, kHelp, kProject, kFormat, OptionSpec{QStringLiteral("--output"), true, QStringLiteral("-o")}},
          -1,
          runExport},
         {"compact",
-         "compact [--store DIR]",
+         "compact",
          "Checks and compacts the store where it lies, as the window's Compact / Repair does, and prints\n"
          "its size before and after.\n",
          {kStore, kHelp},
@@ -122,7 +131,8 @@ QString usageText() {
     for (const Subcommand& c : subcommands()) {
         text += QStringLiteral("  trapwise-store %1\n").arg(QLatin1String(c.synopsis));
     }
-    text += QStringLiteral("DIR is the folder holding Tallowin.mdb; it defaults to the current one.\n"
+    text += QStringLiteral("Every command takes --store DIR, the folder holding Tallowin.mdb; it defaults to the\n"
+                           "current one. create, list and find also take DIR as their last argument.\n"
                            "Run 'trapwise-store COMMAND --help' for one command.\n");
     return text;
 }
