@@ -138,8 +138,10 @@ QString usageText() {
 }
 
 QString helpText() {
-    return QStringLiteral("trapwise-store: the register of error numbers from the terminal.\n\n") + usageText() +
-           QStringLiteral("\nExit status: 0 found or clean, 1 not found or problems found, 2 wrong use,\n"
+    return usageText() +
+           QStringLiteral("\nThe register of error numbers from the terminal: look up a reported message, check\n"
+                          "source files against the register, number whole modules, export it.\n"
+                          "\nExit status: 0 found or clean, 1 not found or problems found, 2 wrong use,\n"
                           "3 the store cannot be opened or read.\n");
 }
 
