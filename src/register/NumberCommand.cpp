@@ -138,12 +138,18 @@ int runNumber(const CommandLine& line, const QString& store, Output& out, Output
         }
     }
 
-    std::vector<std::pair<const SourceFile*, SourceEdit>> edits;
+    struct Edit {
+        const SourceFile* file;
+        SourceEdit edit;
+        std::vector<std::int64_t> numbers;
+    };
+    std::vector<Edit> edits;
     for (const SourceFile& file : files) {
         if (file.toNumber.empty()) {
             continue;
         }
         SourceEdit edit(file.bytes);
+        std::vector<std::int64_t> numbers;
         QStringList lines;
         for (const std::string_view l : edit.lines()) {
             lines << vbsource::decodeWindows1252(QByteArrayView(l.data(), static_cast<qsizetype>(l.size())));
@@ -166,6 +172,7 @@ int runNumber(const CommandLine& line, const QString& store, Output& out, Output
             if (!dryRun) {
                 insertRow(db, record, project);
             }
+            numbers.push_back(number);
             out << QStringLiteral("%1:%2: %3 %4 gets err_%5\n")
                        .arg(file.path)
                        .arg(p->headerLine + 1)
@@ -173,32 +180,40 @@ int runNumber(const CommandLine& line, const QString& store, Output& out, Output
                                                 qsizetype(vbsource::keywordOf(p->kind).size())),
                             printable(name), decimalText(number));
         }
-        edits.emplace_back(&file, std::move(edit));
+        edits.push_back({&file, std::move(edit), std::move(numbers)});
     }
 
     if (dryRun) {
-        for (const auto& [file, edit] : edits) {
-            out << edit.unifiedDiff(QFile::encodeName(file->path));
+        for (const Edit& e : edits) {
+            out << e.edit.unifiedDiff(QFile::encodeName(e.file->path));
         }
         return status::Ok;
     }
     // Every new file is written beside its old one first: a file that cannot be written stops
     // the run while the store and every file are still as they were.
     std::vector<vbsource::PendingFile> pending;
-    for (const auto& [file, edit] : edits) {
-        pending.emplace_back(file->path, edit.result());
+    for (const Edit& e : edits) {
+        pending.emplace_back(e.file->path, e.edit.result());
     }
     transaction->commit();
     for (std::size_t i = 0; i < pending.size(); ++i) {
         try {
             pending[i].commit();
         } catch (const Failure& f) {
-            // Only a rename can fail now; say which files kept their old text and whose rows are stored.
+            // Only a rename can fail now, which a check beforehand cannot rule out: the rows of
+            // the files that kept their old text are taken back out, so register and code agree.
             err << f.text() << '\n';
-            for (std::size_t j = i; j < pending.size(); ++j) {
-                err << QStringLiteral("'%1' was not changed, but its new numbers are in the register.\n")
-                           .arg(edits[j].first->path);
+            engine::Transaction undo(db);
+            for (std::size_t j = i; j < edits.size(); ++j) {
+                for (const std::int64_t number : edits[j].numbers) {
+                    db.Execute(QStringLiteral("DELETE FROM [%1] WHERE [Project] = ?1 AND [CustErrNum] = ?2")
+                                   .arg(kCustomErrorsTable),
+                               {project, Variant(number)});
+                }
+                err << QStringLiteral("'%1' was not changed, and its numbers were taken back out of the register.\n")
+                           .arg(edits[j].file->path);
             }
+            undo.commit();
             return status::Problems;
         }
     }

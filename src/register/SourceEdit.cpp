@@ -49,6 +49,10 @@ QByteArray SourceEdit::result() const {
         out.append(m_lines[i].data(), static_cast<qsizetype>(m_lines[i].size()));
         out.append(m_ends[i].data(), static_cast<qsizetype>(m_ends[i].size()));
     }
+    // Lines after a last line without line end need one to stand on lines of their own.
+    if (m_inserts.count(n) > 0 && m_ends.back().empty() && !m_lines.back().empty()) {
+        out.append(m_lineEnd.data(), static_cast<qsizetype>(m_lineEnd.size()));
+    }
     put(n);
     return out;
 }
@@ -60,7 +64,11 @@ QByteArray SourceEdit::unifiedDiff(const QByteArray& name) const {
         return out;
     }
     out += "--- a/" + name + "\n+++ b/" + name + "\n";
-    const int n = static_cast<int>(m_lines.size());
+    // The empty text after a final line end is no line of the file.
+    int n = static_cast<int>(m_lines.size());
+    if (n > 1 && m_lines.back().empty()) {
+        --n;
+    }
     int addedBefore = 0; // lines inserted ahead of the current hunk
     auto it = m_inserts.begin();
     while (it != m_inserts.end()) {
@@ -90,6 +98,9 @@ QByteArray SourceEdit::unifiedDiff(const QByteArray& name) const {
                 out += ' ';
                 out.append(m_lines[i].data(), static_cast<qsizetype>(m_lines[i].size()));
                 out += '\n';
+                if (m_ends[i].empty()) {
+                    out += "\\ No newline at end of file\n";
+                }
             }
         }
         addedBefore += added;
