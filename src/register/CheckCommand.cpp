@@ -145,7 +145,9 @@ void writeJson(const std::vector<Finding>& findings, Output& out) {
         const Finding& f = findings[i];
         text.append(i == 0 ? "\n  {\"file\": " : ",\n  {\"file\": ");
         appendJson(text, f.file.toStdString());
-        text.append(", \"line\": " + std::to_string(f.line) + ", \"kind\": ");
+        text.append(", \"line\": ");
+        text.append(std::to_string(f.line));
+        text.append(", \"kind\": ");
         appendJson(text, f.kind);
         text.append(", \"message\": ");
         appendJson(text, f.message.toStdString());

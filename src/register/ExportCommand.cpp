@@ -151,10 +151,15 @@ public:
             if (c == field::Project) {
                 continue;
             }
-            line.append(" " + fields[c].toStdString() + " |");
+            line.push_back(' ');
+            line.append(fields[c].toStdString());
+            line.append(" |");
             rule.append(c == field::CustErrNum || c == field::CustErrMB2 ? " ---: |" : " --- |");
         }
-        m_out << std::string_view(line + "\n" + rule + "\n");
+        line.push_back('\n');
+        line.append(rule);
+        line.push_back('\n');
+        m_out << std::string_view(line);
     }
     void row(const engine::Cursor& rows) override {
         std::string line = "|";

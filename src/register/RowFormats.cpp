@@ -64,8 +64,12 @@ public:
         m_line.append("  ");
         appendFitted(m_line, "Procedure", kProcedureWidth);
         m_line.append("  Style  Exit\n");
-        m_line.append(rule(kNumberWidth) + "  " + rule(kProjectWidth) + "  " + rule(kProcedureWidth) + "  " +
-                      rule(kStyleWidth) + "  " + rule(13) + "\n");
+        for (const int width : {kNumberWidth, kProjectWidth, kProcedureWidth, kStyleWidth}) {
+            m_line.append(rule(width));
+            m_line.append("  ");
+        }
+        m_line.append(rule(13));
+        m_line.push_back('\n');
         sendLine();
     }
     void row(const engine::Cursor& rows) override {
@@ -134,9 +138,10 @@ public:
         for (const QString& f : registerFields()) {
             std::string key;
             appendJson(key, f.toStdString());
-            m_keys.push_back(key + ": ");
+            key.append(": ");
+            m_keys.push_back(std::move(key));
         }
-        m_line = "[";
+        m_line.push_back('[');
         sendLine();
     }
     void row(const engine::Cursor& rows) override {
@@ -164,7 +169,7 @@ public:
         sendLine();
     }
     void end() override {
-        m_line = m_first ? "]\n" : "\n]\n";
+        m_line.append(m_first ? "]\n" : "\n]\n");
         sendLine();
     }
 

@@ -15,6 +15,15 @@ bool isPlainAscii(std::string_view s) {
     });
 }
 
+/// Whether any of the (few) bytes of set occurs in text; one pass, unlike find_first_of.
+bool containsAny(std::string_view text, std::string_view set) {
+    bool in[256] = {};
+    for (const char c : set) {
+        in[static_cast<unsigned char>(c)] = true;
+    }
+    return std::any_of(text.begin(), text.end(), [&](char c) { return in[static_cast<unsigned char>(c)]; });
+}
+
 bool isContinuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
@@ -79,6 +88,10 @@ void appendFitted(std::string& out, std::string_view text, int width, bool right
 }
 
 void appendTsv(std::string& out, std::string_view utf8) {
+    if (!containsAny(utf8, "\t\n\r\\")) {
+        out.append(utf8);
+        return;
+    }
     for (const char c : utf8) {
         switch (c) {
         case '\t':
@@ -100,7 +113,7 @@ void appendTsv(std::string& out, std::string_view utf8) {
 }
 
 void appendCsv(std::string& out, std::string_view utf8) {
-    if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
+    if (!containsAny(utf8, ",\"\r\n")) {
         out.append(utf8);
         return;
     }
@@ -117,6 +130,15 @@ void appendCsv(std::string& out, std::string_view utf8) {
 void appendJson(std::string& out, std::string_view utf8) {
     static const char kHex[] = "0123456789abcdef";
     out.push_back('"');
+    const auto plain = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && u != 0x7f && c != '"' && c != '\\';
+    };
+    if (std::all_of(utf8.begin(), utf8.end(), plain)) {
+        out.append(utf8);
+        out.push_back('"');
+        return;
+    }
     for (const char c : utf8) {
         const auto u = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
