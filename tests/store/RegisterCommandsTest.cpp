@@ -477,6 +477,44 @@ TEST_F(RegisterCommandsTest, NumberGivesEachProcedureAHandlerAndCheckIsThenClean
     EXPECT_EQ(snapshot(), before);
 }
 
+TEST_F(RegisterCommandsTest, AHandEditedNumberIsReportedAsAClashAtItsLine) {
+    makeStore();
+    copyFixture();
+    ASSERT_EQ(tool({QStringLiteral("number"), QStringLiteral("--project=Demo"), QStringLiteral("Demo.vbp")}).exitCode,
+              0);
+    // Reset's handler (lines 15 to 20) is made to use Total's number by hand.
+    QByteArray billing = readFile(path(QStringLiteral("Billing.bas")));
+    ASSERT_TRUE(billing.contains("    On Error GoTo err_32766\r\n"));
+    billing.replace("    On Error GoTo err_32766\r\n", "    On Error GoTo err_32767\r\n");
+    writeFile(path(QStringLiteral("Billing.bas")), billing);
+
+    const Outcome run = tool({QStringLiteral("check"), QStringLiteral("--project=Demo"), QStringLiteral("Demo.vbp")});
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out,
+              QStringLiteral("Billing.bas:15: renamed: err_32767 stands in Reset but the register names Total\n"
+                             "Billing.bas:15: duplicate: err_32767 is used in two procedures; also in Billing.bas:5 "
+                             "(Total)\n"
+                             "Billing.bas:20: mismatch: the label names 32766 but Reset has On Error GoTo err_32767\n"
+                             "Billing.bas:21: mismatch: the message names 32766 but Reset has On Error GoTo "
+                             "err_32767\n") +
+                  dir() + QStringLiteral("/Tallowin.mdb: orphan: the row 32766 (Reset) appears in no file\n"));
+}
+
+TEST_F(RegisterCommandsTest, NumberRefusesAProjectNameTheFilesCodePageCannotHoldAndChangesNothing) {
+    const QString store = makeStore();
+    copyFixture();
+    const auto before = snapshot();
+
+    const Outcome run = tool({QStringLiteral("number"), QStringLiteral("--project"), QStringLiteral("\u4e2d\u6587"),
+                              QStringLiteral("Billing.bas")});
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Windows-1252"))) << run.err.toStdString();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(rowCount(store), 0);
+}
+
 TEST_F(RegisterCommandsTest, NumberContinuesBelowTheProjectsLowestNumberAndKeepsLfLineEnds) {
     const QString store = makeStore();
     insert(store, QStringLiteral("Demo"), 32700, QStringLiteral("Earlier"));
