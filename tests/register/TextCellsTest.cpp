@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace tw::reg {
@@ -14,6 +16,10 @@ struct CellCase {
     const char* value;
     const char* written;
 };
+
+void PrintTo(const CellCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CellTest : public ::testing::TestWithParam<CellCase> {};
 
@@ -62,6 +68,10 @@ struct WildcardCase {
     const char* text;
     bool matches;
 };
+
+void PrintTo(const WildcardCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WildcardTest : public ::testing::TestWithParam<WildcardCase> {};
 

@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 
 #include <functional>
+#include <ostream>
 
 namespace tw {
 namespace {
@@ -87,6 +88,10 @@ struct CommandCase {
     const char* name;
     QStringList args; // a use that needs the store
 };
+
+void PrintTo(const CommandCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EveryCommandTest : public RegisterCommandsTest, public ::testing::WithParamInterface<CommandCase> {};
 
@@ -200,6 +205,10 @@ struct ProcedureCase {
     const char* pattern;
     QStringList found;
 };
+
+void PrintTo(const ProcedureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FindProcedureTest : public RegisterCommandsTest, public ::testing::WithParamInterface<ProcedureCase> {};
 
@@ -357,6 +366,10 @@ struct FindingCase {
     QStringList extraArgs;
     const char* expected; // the one finding, as printed
 };
+
+void PrintTo(const FindingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CheckFindingTest : public RegisterCommandsTest, public ::testing::WithParamInterface<FindingCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace tw::vbsource {
 namespace {
 
@@ -29,6 +31,10 @@ struct OnErrorCase {
     const char* body;
     bool hasOnError;
 };
+
+void PrintTo(const OnErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OnErrorTest : public ::testing::TestWithParam<OnErrorCase> {};
 
