@@ -81,6 +81,8 @@ int runNumber(const CommandLine& line, const QString& store, Output& out, Output
     const bool dryRun = line.has(QStringLiteral("--dry-run"));
     const QString typed = line.value(QStringLiteral("--project"));
     const SourceSet sources = collectSources(line.positionals);
+    // A dry run's standard output is the diff alone, so that it can be applied as it is.
+    Output& notes = dryRun ? err : out;
 
     std::vector<SourceFile> files;
     int wanted = 0;
@@ -97,19 +99,19 @@ int runNumber(const CommandLine& line, const QString& store, Output& out, Output
             }
             const QString name = vbsource::decodeWindows1252(QByteArrayView(p.name.data(), qsizetype(p.name.size())));
             if (p.kind != vbsource::ProcedureKind::Sub && p.kind != vbsource::ProcedureKind::Function) {
-                out << QStringLiteral("%1:%2: skipped: %3 is a %4; a handler ends in Exit Function, Exit Sub or "
-                                      "Resume Next, and none of them leaves it as it should\n")
-                           .arg(path)
-                           .arg(p.headerLine + 1)
-                           .arg(printable(name), QString::fromLatin1(vbsource::keywordOf(p.kind).data(),
-                                                                     qsizetype(vbsource::keywordOf(p.kind).size())));
+                notes << QStringLiteral("%1:%2: skipped: %3 is a %4; a handler ends in Exit Function, Exit Sub or "
+                                        "Resume Next, and none of them leaves it as it should\n")
+                             .arg(path)
+                             .arg(p.headerLine + 1)
+                             .arg(printable(name), QString::fromLatin1(vbsource::keywordOf(p.kind).data(),
+                                                                       qsizetype(vbsource::keywordOf(p.kind).size())));
                 continue;
             }
             if (p.endLine < 0 || p.endLine == p.headerLastLine) {
-                out << QStringLiteral("%1:%2: skipped: %3 has no lines of its own for a handler\n")
-                           .arg(path)
-                           .arg(p.headerLine + 1)
-                           .arg(printable(name));
+                notes << QStringLiteral("%1:%2: skipped: %3 has no lines of its own for a handler\n")
+                             .arg(path)
+                             .arg(p.headerLine + 1)
+                             .arg(printable(name));
                 continue;
             }
             file.toNumber.push_back(&p);
@@ -118,7 +120,7 @@ int runNumber(const CommandLine& line, const QString& store, Output& out, Output
         files.push_back(std::move(file));
     }
     if (wanted == 0) {
-        out << QStringLiteral("Every procedure that can have a handler has one; nothing was changed.\n");
+        notes << QStringLiteral("Every procedure that can have a handler has one; nothing was changed.\n");
         return status::Ok;
     }
 
@@ -173,12 +175,12 @@ int runNumber(const CommandLine& line, const QString& store, Output& out, Output
                 insertRow(db, record, project);
             }
             numbers.push_back(number);
-            out << QStringLiteral("%1:%2: %3 %4 gets err_%5\n")
-                       .arg(file.path)
-                       .arg(p->headerLine + 1)
-                       .arg(QString::fromLatin1(vbsource::keywordOf(p->kind).data(),
-                                                qsizetype(vbsource::keywordOf(p->kind).size())),
-                            printable(name), decimalText(number));
+            notes << QStringLiteral("%1:%2: %3 %4 gets err_%5\n")
+                         .arg(file.path)
+                         .arg(p->headerLine + 1)
+                         .arg(QString::fromLatin1(vbsource::keywordOf(p->kind).data(),
+                                                  qsizetype(vbsource::keywordOf(p->kind).size())),
+                              printable(name), decimalText(number));
         }
         edits.push_back({&file, std::move(edit), std::move(numbers)});
     }

@@ -4,6 +4,16 @@
 
 namespace tw::reg {
 
+namespace {
+
+/// A line of a diff ends as the line does in the file, so the diff applies to it byte for byte;
+/// a lone CR cannot stand in a diff and is written as CRLF.
+const char* newLine(std::string_view end) {
+    return end == "\n" || end.empty() ? "\n" : "\r\n";
+}
+
+} // namespace
+
 SourceEdit::SourceEdit(const QByteArray& bytes) : m_bytes(bytes), m_lineEnd("\r\n") {
     const std::string_view text(m_bytes.constData(), static_cast<std::size_t>(m_bytes.size()));
     bool sawEnd = false;
@@ -91,13 +101,13 @@ QByteArray SourceEdit::unifiedDiff(const QByteArray& name) const {
         for (int i = from; i <= to; ++i) {
             if (const auto at = m_inserts.find(i); at != m_inserts.end()) {
                 for (const QByteArray& line : at->second) {
-                    out += '+' + line + '\n';
+                    out += '+' + line + newLine(m_lineEnd);
                 }
             }
             if (i < to) {
                 out += ' ';
                 out.append(m_lines[i].data(), static_cast<qsizetype>(m_lines[i].size()));
-                out += '\n';
+                out += newLine(m_ends[i]);
                 if (m_ends[i].empty()) {
                     out += "\\ No newline at end of file\n";
                 }

@@ -54,5 +54,12 @@ TEST(SourceEditTest, ALastLineWithoutLineEndIsMarkedInTheDiff) {
               QByteArray("--- a/f\n+++ b/f\n@@ -1,2 +1,3 @@\n 1\n+a\n 2\n\\ No newline at end of file\n"));
 }
 
+TEST(SourceEditTest, DiffLinesEndAsTheFilesLinesDoSoTheDiffApplies) {
+    SourceEdit edit(QByteArray("a\r\nb\r\n"));
+    edit.insertBefore(1, "x");
+
+    EXPECT_EQ(edit.unifiedDiff("f"), QByteArray("--- a/f\n+++ b/f\n@@ -1,2 +1,3 @@\n a\r\n+x\r\n b\r\n"));
+}
+
 } // namespace
 } // namespace tw::reg

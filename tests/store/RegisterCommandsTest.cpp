@@ -557,7 +557,9 @@ TEST_F(RegisterCommandsTest, NumberDryRunPrintsADiffAndWritesNothing) {
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("--- a/Billing.bas\n+++ b/Billing.bas\n@@ -2,12 +2,24 @@\n")))
         << run.out.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("\n+    On Error GoTo err_32767\n     Total = a * 2\n")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("\r\n+    On Error GoTo err_32767\r\n     Total = a * 2\r\n")));
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("--- a/Billing.bas\n"))) << "the diff alone, ready to apply";
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Billing.bas:4: Function Total gets err_32767")));
     EXPECT_EQ(snapshot(), before);
 }
 
