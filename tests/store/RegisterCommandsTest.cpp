@@ -179,6 +179,60 @@ TEST_F(RegisterCommandsTest, TheStoreFolderIsGivenByOptionOrAsTheOldLastArgument
     EXPECT_TRUE(twice.err.contains(QStringLiteral("given twice")));
 }
 
+struct WrongUseCase {
+    const char* name;
+    QStringList args;
+    const char* says;
+};
+
+void PrintTo(const WrongUseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WrongUseTest : public RegisterCommandsTest, public ::testing::WithParamInterface<WrongUseCase> {};
+
+TEST_P(WrongUseTest, ExitsWithTwoSayingWhatIsWrongAndTouchesNothing) {
+    const QString store = makeStore();
+    copyFixture();
+    const auto before = snapshot();
+
+    const Outcome run = tool(GetParam().args);
+
+    EXPECT_EQ(run.exitCode, 2) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains(QString::fromUtf8(GetParam().says))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Usage: trapwise-store ")));
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    EXPECT_EQ(snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uses, WrongUseTest,
+    ::testing::Values(
+        WrongUseCase{"ListFormat", {QStringLiteral("list"), QStringLiteral("--format=xml")}, "tsv, csv or json"},
+        WrongUseCase{"FindNoNumber", {QStringLiteral("find")}, "needs an error number"},
+        WrongUseCase{"FindProcedureAndNumber",
+                     {QStringLiteral("find"), QStringLiteral("--procedure=A"), QStringLiteral("1")},
+                     "takes no number"},
+        WrongUseCase{"DecodeNoMessage", {QStringLiteral("decode")}, "needs the message"},
+        WrongUseCase{"CheckNoProject", {QStringLiteral("check"), QStringLiteral("Demo.vbp")}, "needs --project"},
+        WrongUseCase{"CheckNoFiles", {QStringLiteral("check"), QStringLiteral("--project=Demo")}, "files or folders"},
+        WrongUseCase{"CheckMissingFile",
+                     {QStringLiteral("check"), QStringLiteral("--project=Demo"), QStringLiteral("Gone.bas")},
+                     "'Gone.bas' is not there"},
+        WrongUseCase{"CheckFormat",
+                     {QStringLiteral("check"), QStringLiteral("--project=Demo"), QStringLiteral("--format=xml"),
+                      QStringLiteral("Demo.vbp")},
+                     "text or json"},
+        WrongUseCase{"NumberNoFiles", {QStringLiteral("number"), QStringLiteral("--project=Demo")}, "files to number"},
+        WrongUseCase{"NumberValueForFlag",
+                     {QStringLiteral("number"), QStringLiteral("--project=Demo"), QStringLiteral("--dry-run=yes"),
+                      QStringLiteral("Demo.vbp")},
+                     "takes no value"},
+        WrongUseCase{"ExportNoFormat", {QStringLiteral("export")}, "needs --format"},
+        WrongUseCase{"StoreWithoutFolder", {QStringLiteral("list"), QStringLiteral("--store")}, "needs a value"},
+        WrongUseCase{"CompactArgument", {QStringLiteral("compact"), QStringLiteral("extra")}, "no other arguments"}),
+    [](const ::testing::TestParamInfo<WrongUseCase>& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------------------------------------
 // find and decode
 

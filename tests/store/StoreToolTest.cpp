@@ -184,7 +184,17 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{QStringLiteral("find"), QStringLiteral("Demo"), QStringLiteral("12x")},
                                 "'12x' is not a whole number"},
                       UsageCase{{QStringLiteral("find"), QStringLiteral("Demo"), QStringLiteral("1.5")},
-                                "'1.5' is not a whole number"}));
+                                "'1.5' is not a whole number"}),
+    [](const ::testing::TestParamInfo<UsageCase>& info) {
+        const QString name = info.param.args.join(QLatin1Char('_'));
+        std::string id = "Case" + std::to_string(info.index);
+        for (const QChar c : name) {
+            if (c.isLetterOrNumber()) {
+                id += static_cast<char>(c.toLatin1());
+            }
+        }
+        return id;
+    });
 
 } // namespace
 } // namespace tw
