@@ -40,7 +40,19 @@ QString useAt(const Use& u) {
 
 class Checker {
 public:
-    Checker(std::map<int, QString> rows, bool uncovered) : m_rows(std::move(rows)), m_uncovered(uncovered) {}
+    explicit Checker(bool uncovered) : m_uncovered(uncovered) {}
+
+    /// The register's rows of the project: each number with its procedure.
+    void setRows(std::map<int, QString> rows) { m_rows = std::move(rows); }
+    /// The numbers the files hold, once each, ascending.
+    std::vector<int> usedNumbers() const {
+        std::vector<int> numbers;
+        numbers.reserve(m_uses.size());
+        for (const auto& entry : m_uses) {
+            numbers.push_back(entry.first);
+        }
+        return numbers;
+    }
 
     void read(const QString& file, const QByteArray& bytes) {
         const vbsource::Module module = vbsource::readModule(std::string_view(bytes.constData(), bytes.size()));
@@ -139,6 +151,50 @@ private:
     QHash<QString, int> m_order;
 };
 
+QString nameIn(const engine::Cursor& rows, int column) {
+    const std::string_view name = rows.text(column);
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+/// The project's rows that the check needs. With every file of the project given, all of them;
+/// otherwise the numbers alone, which the index holds, and the names of those the files use, so
+/// a big register is read only where the files touch it.
+std::map<int, QString> registeredRows(const QString& store, const QString& typed, bool wholeProject,
+                                      const std::vector<int>& used) {
+    std::map<int, QString> rows;
+    engine::Database db = engine::Database::open(store);
+    const Variant project = storedProjectSpelling(db, Variant(typed));
+    if (wholeProject) {
+        engine::Cursor all = db.openCursor(engine::Query::readOnly(
+            QStringLiteral("SELECT [CustErrNum], [CustFunctionName] FROM [%1] WHERE [Project] = ?1 "
+                           "AND [CustErrNum] IS NOT NULL ORDER BY [CustErrNum] DESC")
+                .arg(kCustomErrorsTable),
+            {project}));
+        while (all.next()) {
+            rows.emplace(static_cast<int>(all.integer(0)), nameIn(all, 1));
+        }
+        return rows;
+    }
+    // One statement for every number, bound as one JSON array: one read lock, one index probe each.
+    QByteArray numbers = "[";
+    for (const int number : used) {
+        if (numbers.size() > 1) {
+            numbers += ',';
+        }
+        numbers += QByteArray::number(number);
+    }
+    numbers += ']';
+    engine::Cursor some = db.openCursor(engine::Query::readOnly(
+        QStringLiteral("SELECT [CustErrNum], [CustFunctionName] FROM [%1] WHERE [Project] = ?1 "
+                       "AND [CustErrNum] IN (SELECT [value] FROM json_each(?2)) ORDER BY [CustErrNum] DESC")
+            .arg(kCustomErrorsTable),
+        {project, Variant(QString::fromLatin1(numbers))}));
+    while (some.next()) {
+        rows.emplace(static_cast<int>(some.integer(0)), nameIn(some, 1));
+    }
+    return rows;
+}
+
 void writeJson(const std::vector<Finding>& findings, Output& out) {
     std::string text = "[";
     for (std::size_t i = 0; i < findings.size(); ++i) {
@@ -172,23 +228,7 @@ int runCheck(const CommandLine& line, const QString& store, Output& out, Output&
     }
     const SourceSet sources = collectSources(line.positionals);
 
-    std::map<int, QString> rows;
-    {
-        engine::Database db = engine::Database::open(store);
-        const Variant project = storedProjectSpelling(db, Variant(line.value(QStringLiteral("--project"))));
-        engine::Cursor cursor = db.openCursor(engine::Query::readOnly(
-            QStringLiteral("SELECT [CustErrNum], [CustFunctionName] FROM [%1] WHERE [Project] = ?1 "
-                           "AND [CustErrNum] IS NOT NULL ORDER BY [CustErrNum] DESC")
-                .arg(kCustomErrorsTable),
-            {project}));
-        while (cursor.next()) {
-            const std::string_view name = cursor.text(1);
-            rows.emplace(static_cast<int>(cursor.integer(0)),
-                         QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-        }
-    }
-
-    Checker checker(std::move(rows), line.has(QStringLiteral("--uncovered")));
+    Checker checker(line.has(QStringLiteral("--uncovered")));
     for (const QString& file : sources.files) {
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly)) {
@@ -196,8 +236,10 @@ int runCheck(const CommandLine& line, const QString& store, Output& out, Output&
         }
         checker.read(file, f.readAll());
     }
-    const std::vector<Finding> findings =
-        checker.finish(sources.wholeProject || line.has(QStringLiteral("--all-files")), store);
+    const bool wholeProject = sources.wholeProject || line.has(QStringLiteral("--all-files"));
+    checker.setRows(
+        registeredRows(store, line.value(QStringLiteral("--project")), wholeProject, checker.usedNumbers()));
+    const std::vector<Finding> findings = checker.finish(wholeProject, store);
     if (format == QLatin1String("json")) {
         writeJson(findings, out);
     } else {
