@@ -1,5 +1,6 @@
 // check of a project of 1,000 files and 10,000 procedures against the 1,000,000-row store,
-// beside reading the same files' bytes (what cat does) as the floor.
+// beside reading the same files' bytes (what cat does) as the floor; list of that store beside
+// the sqlite3 shell's list mode.
 #include "BenchSupport.h"
 #include "register/StoreTool.h"
 
@@ -90,6 +91,49 @@ void BM_Check_Floor(benchmark::State& state) {
 }
 BENCHMARK(BM_Check_Floor)->Unit(benchmark::kMillisecond);
 
+void runList(benchmark::State& state, const QStringList& format) {
+    const QString store = QFileInfo(bench::Fixture::get().store()).absolutePath();
+    const std::unique_ptr<std::FILE, FileCloser> sink(std::fopen("/dev/null", "w"));
+    for (auto _ : state) {
+        tw::reg::Output out(sink.get());
+        tw::reg::Output err(sink.get());
+        tw::runStoreTool(QStringList{QStringLiteral("list"), QStringLiteral("--store"), store} + format, out, err);
+    }
+}
+
+void BM_List_Table(benchmark::State& state) {
+    runList(state, {});
+}
+BENCHMARK(BM_List_Table)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_List_Tsv(benchmark::State& state) {
+    runList(state, {QStringLiteral("--format=tsv")});
+}
+BENCHMARK(BM_List_Tsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What the sqlite3 shell's list mode does: every column as text, '|' between them.
+void BM_List_ShellFloor(benchmark::State& state) {
+    const bench::RawDb db = bench::openRaw(bench::Fixture::get().store());
+    const std::unique_ptr<std::FILE, FileCloser> sink(std::fopen("/dev/null", "w"));
+    for (auto _ : state) {
+        const bench::RawStatement rows = bench::prepareRaw(
+            db.get(), "SELECT [Project], [CustErrNum], [CustFunctionName], [CustErrStmt], [CustErrHandler], "
+                      "[CustErrMB1], [CustErrMB2], [CustErrMB3], [MB21], [MB22], [MB23], [MB24], [CustErrEDS], "
+                      "[CustErrEF] FROM [Custom Error Numbers] ORDER BY [Project], [CustErrNum]");
+        while (sqlite3_step(rows.get()) == SQLITE_ROW) {
+            for (int c = 0; c < 14; ++c) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), c));
+                if (c > 0) {
+                    std::fputc('|', sink.get());
+                }
+                std::fputs(text != nullptr ? text : "", sink.get());
+            }
+            std::fputc('\n', sink.get());
+        }
+    }
+}
+BENCHMARK(BM_List_ShellFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -97,7 +141,10 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    bench::RatioReporter reporter({{"BM_Check_Project", "BM_Check_Floor"}}, "aim: well under a second on 1,000 files");
+    bench::RatioReporter reporter({{"BM_Check_Project", "BM_Check_Floor"},
+                                   {"BM_List_Table", "BM_List_ShellFloor"},
+                                   {"BM_List_Tsv", "BM_List_ShellFloor"}},
+                                  "aim: check well under a second on 1,000 files; list at most 1.2");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
