@@ -4,7 +4,7 @@
 
 namespace tw::reg {
 
-CommandLine parseCommandLine(const QStringList& args, const std::vector<OptionSpec>& allowed) {
+CommandLine parseCommandLine(const QStringList& args, const std::vector<OptionRule>& allowed) {
     CommandLine line;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -19,25 +19,25 @@ CommandLine parseCommandLine(const QStringList& args, const std::vector<OptionSp
         }
         const qsizetype equals = arg.startsWith(QLatin1String("--")) ? arg.indexOf(QLatin1Char('=')) : -1;
         const QString name = equals < 0 ? arg : arg.left(equals);
-        const auto spec = std::find_if(allowed.begin(), allowed.end(), [&](const OptionSpec& s) {
+        const auto rule = std::find_if(allowed.begin(), allowed.end(), [&](const OptionRule& s) {
             return s.name == name || (!s.shortName.isEmpty() && s.shortName == name);
         });
-        if (spec == allowed.end()) {
+        if (rule == allowed.end()) {
             throw UsageError(QStringLiteral("unknown option '%1'").arg(name));
         }
-        if (!spec->takesValue) {
+        if (!rule->takesValue) {
             if (equals >= 0) {
-                throw UsageError(QStringLiteral("the option '%1' takes no value").arg(spec->name));
+                throw UsageError(QStringLiteral("the option '%1' takes no value").arg(rule->name));
             }
-            line.flags.insert(spec->name);
+            line.flags.insert(rule->name);
             continue;
         }
         if (equals >= 0) {
-            line.values.insert(spec->name, arg.mid(equals + 1));
+            line.values.insert(rule->name, arg.mid(equals + 1));
         } else if (i + 1 < args.size()) {
-            line.values.insert(spec->name, args[++i]);
+            line.values.insert(rule->name, args[++i]);
         } else {
-            throw UsageError(QStringLiteral("the option '%1' needs a value").arg(spec->name));
+            throw UsageError(QStringLiteral("the option '%1' needs a value").arg(rule->name));
         }
     }
     return line;

@@ -20,7 +20,7 @@ private:
     QString m_text;
 };
 
-struct OptionSpec {
+struct OptionRule {
     QString name; // "--store"
     bool takesValue = false;
     QString shortName = {}; // "-o"
@@ -38,6 +38,6 @@ struct CommandLine {
 
 /// Splits args by the options allowed: "--name VALUE", "--name=VALUE", a short alias, and
 /// "--" ending the options. Fails with UsageError on an unknown option or a missing value.
-CommandLine parseCommandLine(const QStringList& args, const std::vector<OptionSpec>& allowed);
+CommandLine parseCommandLine(const QStringList& args, const std::vector<OptionRule>& allowed);
 
 } // namespace tw::reg

@@ -22,16 +22,16 @@ struct Subcommand {
     const char* name;
     const char* synopsis;
     const char* help;
-    std::vector<OptionSpec> options;
+    std::vector<OptionRule> options;
     /// How many arguments may stand before an old-style trailing store folder; -1: none may follow.
     int positionalsBeforeDir;
     std::function<int(const CommandLine&, const QString&, Output&, Output&)> run;
 };
 
-const OptionSpec kStore{QStringLiteral("--store"), true};
-const OptionSpec kHelp{QStringLiteral("--help"), false, QStringLiteral("-h")};
-const OptionSpec kProject{QStringLiteral("--project"), true, QStringLiteral("-p")};
-const OptionSpec kFormat{QStringLiteral("--format"), true, QStringLiteral("-f")};
+const OptionRule kStore{QStringLiteral("--store"), true};
+const OptionRule kHelp{QStringLiteral("--help"), false, QStringLiteral("-h")};
+const OptionRule kProject{QStringLiteral("--project"), true, QStringLiteral("-p")};
+const OptionRule kFormat{QStringLiteral("--format"), true, QStringLiteral("-f")};
 
 int runCreate(const CommandLine& line, const QString& store, Output& out, Output& err) {
     if (!line.positionals.isEmpty()) {
@@ -75,7 +75,7 @@ const std::vector<Subcommand>& subcommands() {
          "Prints the rows of an error number: of one project, or of every project when none is given.\n"
          "With --procedure, the rows of the procedures whose names match NAME, letter case ignored;\n"
          "'*' stands for any characters and '?' for one.\n",
-         {kStore, kHelp, kProject, kFormat, OptionSpec{QStringLiteral("--procedure"), true}},
+         {kStore, kHelp, kProject, kFormat, OptionRule{QStringLiteral("--procedure"), true}},
          2,
          runFind},
         {"decode",
@@ -94,8 +94,8 @@ const std::vector<Subcommand>& subcommands() {
          "only with a .vbp or --all-files), renamed (the row names another procedure), mismatch (the parts\n"
          "of a handler name different numbers), uncovered (a procedure without a handler; with --uncovered).\n"
          "Reads the store and never writes it.\n",
-         {kStore, kHelp, kProject, kFormat, OptionSpec{QStringLiteral("--all-files"), false},
-          OptionSpec{QStringLiteral("--uncovered"), false}},
+         {kStore, kHelp, kProject, kFormat, OptionRule{QStringLiteral("--all-files"), false},
+          OptionRule{QStringLiteral("--uncovered"), false}},
          -1,
          runCheck},
         {"number",
@@ -105,14 +105,14 @@ const std::vector<Subcommand>& subcommands() {
          "in the procedure. Property procedures are reported and left alone. All rows are stored in one\n"
          "transaction and every file is rewritten whole or not at all, keeping its line ends and bytes.\n"
          "With --dry-run, prints the change as a unified diff and writes nothing.\n",
-         {kStore, kHelp, kProject, OptionSpec{QStringLiteral("--dry-run"), false}},
+         {kStore, kHelp, kProject, OptionRule{QStringLiteral("--dry-run"), false}},
          -1,
          runNumber},
         {"export",
          "export --format csv|json|html|md [--project P] [-o FILE]",
          "Writes the register as a document: CSV, JSON, Markdown, or one HTML page with a sortable table\n"
          "per project that needs no server.\n",
-         {kStore, kHelp, kProject, kFormat, OptionSpec{QStringLiteral("--output"), true, QStringLiteral("-o")}},
+         {kStore, kHelp, kProject, kFormat, OptionRule{QStringLiteral("--output"), true, QStringLiteral("-o")}},
          -1,
          runExport},
         {"compact",
