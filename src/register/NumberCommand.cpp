@@ -80,6 +80,10 @@ int runNumber(const CommandLine& line, const QString& store, Output& out, Output
     }
     const bool dryRun = line.has(QStringLiteral("--dry-run"));
     const QString typed = line.value(QStringLiteral("--project"));
+    // The window stores no handler without a project; neither does this.
+    if (typed.isEmpty()) {
+        throw UsageError(QStringLiteral("number needs a project name"));
+    }
     const SourceSet sources = collectSources(line.positionals);
     // A dry run's standard output is the diff alone, so that it can be applied as it is.
     Output& notes = dryRun ? err : out;
