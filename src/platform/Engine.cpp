@@ -410,7 +410,9 @@ namespace {
 std::shared_ptr<Connection> connect(const QString& path) {
     const QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
+    // A connection is used by one thread only; SQLite's own mutex would cost every column read.
+    const int rc = sqlite3_open_v2(file.constData(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX, nullptr);
     DbHandle db(raw);
     if (rc != SQLITE_OK) {
         const QString engineText =
@@ -1036,6 +1038,64 @@ Recordset Database::OpenRecordset(const Query& query) {
     }
     impl->goFirst();
     return Recordset(std::move(impl));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cursor
+
+struct Cursor::Impl {
+    Impl(std::shared_ptr<Connection> c, const QString& sql) : conn(std::move(c)), statement(conn->prepare(sql)) {}
+    // Declared after the connection, so it goes first.
+    std::shared_ptr<Connection> conn;
+    Statement statement;
+};
+
+Cursor::Cursor() = default;
+Cursor::~Cursor() = default;
+Cursor::Cursor(Cursor&&) noexcept = default;
+Cursor& Cursor::operator=(Cursor&&) noexcept = default;
+Cursor::Cursor(std::unique_ptr<Impl> impl) : m(std::move(impl)) {}
+
+bool Cursor::next() {
+    return objectOf(m).statement.step();
+}
+
+int Cursor::columnCount() const {
+    return sqlite3_column_count(objectOf(m).statement.get());
+}
+
+QString Cursor::columnName(int column) const {
+    return QString::fromUtf8(sqlite3_column_name(objectOf(m).statement.get(), column));
+}
+
+Cursor::Type Cursor::type(int column) const {
+    switch (sqlite3_column_type(objectOf(m).statement.get(), column)) {
+    case SQLITE_NULL:
+        return Type::Null;
+    case SQLITE_INTEGER:
+        return Type::Integer;
+    default:
+        return Type::Text;
+    }
+}
+
+std::int64_t Cursor::integer(int column) const {
+    return sqlite3_column_int64(objectOf(m).statement.get(), column);
+}
+
+std::string_view Cursor::text(int column) const {
+    sqlite3_stmt* statement = objectOf(m).statement.get();
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return bytes == nullptr
+               ? std::string_view()
+               : std::string_view(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+}
+
+Cursor Database::openCursor(const Query& query) {
+    live(m_conn);
+    auto impl = std::make_unique<Cursor::Impl>(m_conn, query.sql);
+    impl->statement.bind(query.params);
+    return Cursor(std::move(impl));
 }
 
 void Database::Execute(const QString& sql, const std::vector<Variant>& params) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 // The data access layer over SQLite: engine, workspace, database, recordset. Every failure
@@ -98,6 +99,36 @@ private:
     std::unique_ptr<Impl> m;
 };
 
+/// A query's rows read one at a time, for results too large to hold at once; nothing can be
+/// changed through it. Holds its database's connection (and a read lock) until it goes.
+class Cursor {
+public:
+    enum class Type { Null, Integer, Text };
+
+    Cursor();
+    ~Cursor();
+    Cursor(Cursor&&) noexcept;
+    Cursor& operator=(Cursor&&) noexcept;
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+
+    /// Moves to the next row; false after the last. Fails with EngineError.
+    bool next();
+    int columnCount() const;
+    QString columnName(int column) const;
+    /// Of the current row. A value stored as neither integer nor null reads as text.
+    Type type(int column) const;
+    std::int64_t integer(int column) const;
+    /// UTF-8, valid until the next call of next().
+    std::string_view text(int column) const;
+
+private:
+    friend class Database;
+    struct Impl;
+    explicit Cursor(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m;
+};
+
 /// A connection to the store. Closes when destroyed; recordsets
 /// opened on it keep the connection until they go too, so a recordset never outlives its
 /// database. Close() ends it at once: its recordsets still read the rows they hold but write no more.
@@ -119,6 +150,8 @@ public:
 
     Recordset OpenRecordset(const QString& tableName);
     Recordset OpenRecordset(const Query& query);
+    /// The query's rows, read as the cursor moves.
+    Cursor openCursor(const Query& query);
     /// Runs a statement that returns no rows.
     void Execute(const QString& sql, const std::vector<Variant>& params = {});
     void Close();
