@@ -1,7 +1,7 @@
 #include "platform/Engine.h"
 
 #include "platform/Failure.h"
-#include "platform/FileLock.h"
+#include "platform/Files.h"
 #include "platform/SqliteHandles.h"
 
 #include <QFile>
@@ -24,7 +24,6 @@ namespace tw::engine {
 namespace {
 
 using detail::DbHandle;
-using detail::FileLock;
 using detail::StatementHandle;
 
 constexpr int kBusyTimeoutMs = 5000;
@@ -126,8 +125,17 @@ QString describe(int rc, const QString& engineText, const QString& path, const W
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return QStringLiteral("The file %1 is damaged or is not a Trapwise store.").arg(quoted(path));
-    case SQLITE_READONLY:
+    case SQLITE_READONLY: {
+        const QFileInfo file(path);
+        if (!file.isWritable()) {
+            return QStringLiteral("The store %1 cannot be changed: the file is read-only.").arg(quoted(path));
+        }
+        if (rc == SQLITE_READONLY_DIRECTORY || !QFileInfo(file.absolutePath()).isWritable()) {
+            return QStringLiteral("The store %1 cannot be changed: its folder %2 is read-only.")
+                .arg(quoted(path), quoted(file.absolutePath()));
+        }
         return QStringLiteral("The store %1 cannot be changed: the file or its folder is read-only.").arg(quoted(path));
+    }
     case SQLITE_CANTOPEN:
         return QStringLiteral("The store %1 could not be opened; check that it exists and that you may read and "
                               "write it and its folder.")
@@ -197,7 +205,10 @@ Variant columnValue(sqlite3_stmt* statement, int column) {
 }
 
 [[noreturn]] void fileMissing(const QString& path) {
-    throw EngineError(QStringLiteral("Could not find file %1.").arg(quoted(path)));
+    const QFileInfo info(path);
+    throw EngineError(QStringLiteral("Could not find file %1. To make an empty store in that folder, run: "
+                                     "trapwise-store create %2")
+                          .arg(quoted(path), quoted(info.absolutePath())));
 }
 
 void requireFile(const QString& path) {
@@ -208,41 +219,6 @@ void requireFile(const QString& path) {
     if (info.isDir()) {
         throw EngineError(QStringLiteral("%1 is a folder, not a Trapwise store.").arg(quoted(path)));
     }
-}
-
-[[noreturn]] void lockUnavailable(const QString& storePath, const FileLock& lock) {
-    throw EngineError(QStringLiteral("The lock file %1 beside the store could not be opened: %2.")
-                          .arg(quoted(lockFilePath(storePath)), lock.errorText()));
-}
-
-FileLock exclusiveLock(const QString& storePath) {
-    FileLock lock;
-    switch (lock.tryLock(lockFilePath(storePath), FileLock::Mode::Exclusive)) {
-    case FileLock::Outcome::Locked:
-        return lock;
-    case FileLock::Outcome::HeldElsewhere:
-        throw EngineError(
-            QStringLiteral("The store %1 is open in another window or program; close it there and try again.")
-                .arg(quoted(storePath)));
-    case FileLock::Outcome::CannotOpen:
-        break;
-    }
-    lockUnavailable(storePath, lock);
-}
-
-FileLock sharedLock(const QString& storePath) {
-    FileLock lock;
-    switch (lock.lock(lockFilePath(storePath), FileLock::Mode::Shared, kBusyTimeoutMs)) {
-    case FileLock::Outcome::Locked:
-        return lock;
-    case FileLock::Outcome::HeldElsewhere:
-        throw EngineError(QStringLiteral("The store %1 is being repaired or compacted by another window or program; "
-                                         "try again when that has finished.")
-                              .arg(quoted(storePath)));
-    case FileLock::Outcome::CannotOpen:
-        break;
-    }
-    lockUnavailable(storePath, lock);
 }
 
 bool syncPath(const QString& path, bool directory) {
@@ -264,9 +240,8 @@ class Statement;
 
 class Connection {
 public:
-    Connection(QString path, DbHandle db, FileLock lock)
-        : m_path(std::move(path)), m_file(QFileInfo(m_path).canonicalFilePath()), m_lock(std::move(lock)),
-          m_db(std::move(db)) {}
+    Connection(QString path, DbHandle db)
+        : m_path(std::move(path)), m_file(QFileInfo(m_path).canonicalFilePath()), m_db(std::move(db)) {}
     ~Connection() { close(); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -286,7 +261,6 @@ public:
     void close() noexcept {
         m_cache.clear(); // statements first: SQLite closes only a handle with none left
         m_db.reset();
-        m_lock.release();
     }
 
     [[noreturn]] void fail(int rc, const WrittenValues& written = {}) const {
@@ -312,7 +286,6 @@ public:
 private:
     QString m_path;
     QString m_file;
-    FileLock m_lock;
     DbHandle m_db;
     std::vector<std::pair<QByteArray, StatementHandle>> m_cache;
 };
@@ -433,8 +406,8 @@ void Connection::run(const char* sql) {
 
 namespace {
 
-/// Opens SQLite on a file that exists, while lock is held.
-std::shared_ptr<Connection> connect(const QString& path, FileLock lock) {
+/// Opens SQLite on a file that exists.
+std::shared_ptr<Connection> connect(const QString& path) {
     const QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
@@ -452,18 +425,76 @@ std::shared_ptr<Connection> connect(const QString& path, FileLock lock) {
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
 
-    auto conn = std::make_shared<Connection>(path, std::move(db), std::move(lock));
+    auto conn = std::make_shared<Connection>(path, std::move(db));
     // Read now, so that a file that is no database fails at open and not at the first query.
     conn->run("PRAGMA schema_version");
-    // The store may lie on a network share, where WAL's shared memory does not work.
-    {
-        Statement mode = conn->prepare(QStringLiteral("PRAGMA journal_mode"));
-        const bool wal =
-            mode.step() && columnValue(mode.get(), 0).toText().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
-        if (wal) {
-            conn->run("PRAGMA journal_mode=DELETE");
+    return conn;
+}
+
+bool inWalMode(Connection& conn) {
+    Statement mode = conn.prepare(QStringLiteral("PRAGMA journal_mode"));
+    return mode.step() && columnValue(mode.get(), 0).toText().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+}
+
+struct ExpectedTable {
+    const char* name;
+    std::initializer_list<const char*> fields;
+};
+
+const ExpectedTable kStoreTables[] = {
+    {"Custom Error Numbers",
+     {"Project", "CustFunctionName", "CustErrNum", "CustErrStmt", "CustErrHandler", "CustErrMB1", "CustErrMB2",
+      "CustErrMB3", "MB21", "MB22", "MB23", "MB24", "CustErrEDS", "CustErrEF"}},
+    {"VB Error Codes", {"VBErrorCode", "VBErrorText"}},
+};
+
+/// Refuses a file whose two names are anything but stored tables with the program's fields: a
+/// view or virtual table in their place would run whatever its author chose at every read.
+void requireStoreShape(Connection& conn) {
+    auto refuse = [&](const QString& why) {
+        throw EngineError(QStringLiteral("The file %1 is not a Trapwise store: %2.").arg(quoted(conn.path()), why));
+    };
+    for (const ExpectedTable& expected : kStoreTables) {
+        const QString name = QString::fromLatin1(expected.name);
+        QString type;
+        std::int64_t rootPage = 0;
+        {
+            Statement entry = conn.prepare(
+                QStringLiteral("SELECT [type], [rootpage] FROM [sqlite_schema] WHERE [name] = ?1 COLLATE NOCASE"));
+            entry.bind({Variant(name)});
+            if (entry.step()) {
+                type = columnValue(entry.get(), 0).toText();
+                rootPage = sqlite3_column_int64(entry.get(), 1);
+            }
+        }
+        if (type.isEmpty()) {
+            refuse(QStringLiteral("it has no table '%1'").arg(name));
+        }
+        if (type != QLatin1String("table") || rootPage <= 0) {
+            refuse(QStringLiteral("'%1' is a %2, not a table")
+                       .arg(name, type == QLatin1String("table") ? QStringLiteral("virtual table") : type));
+        }
+        QStringList fields;
+        {
+            Statement columns = conn.prepare(QStringLiteral("SELECT [name] FROM pragma_table_info(?1)"));
+            columns.bind({Variant(name)});
+            while (columns.step()) {
+                fields << columnValue(columns.get(), 0).toText();
+            }
+        }
+        for (const char* field : expected.fields) {
+            if (!fields.contains(QLatin1String(field), Qt::CaseInsensitive)) {
+                refuse(QStringLiteral("the table '%1' has no field '%2'").arg(name, QLatin1String(field)));
+            }
         }
     }
+}
+
+/// Opens the store itself: an existing file holding the program's two tables.
+std::shared_ptr<Connection> connectStore(const QString& path) {
+    requireFile(path);
+    std::shared_ptr<Connection> conn = connect(path);
+    requireStoreShape(*conn);
     return conn;
 }
 
@@ -960,9 +991,7 @@ Connection& live(const std::shared_ptr<Connection>& conn) {
 } // namespace
 
 Database Database::open(const QString& path) {
-    requireFile(path);
-    FileLock lock = sharedLock(path);
-    return Database(connect(path, std::move(lock)));
+    return Database(connectStore(path));
 }
 
 Database Database::create(const QString& path) {
@@ -980,8 +1009,7 @@ Database Database::create(const QString& path) {
     }
     ::close(fd);
     try {
-        FileLock lock = sharedLock(path);
-        return Database(connect(path, std::move(lock)));
+        return Database(connect(path));
     } catch (...) {
         QFile::remove(path);
         throw;
@@ -1182,9 +1210,11 @@ Workspace& DBEngine::Workspaces(int index) {
 
 namespace {
 
-QStringList integrityProblems(Connection& conn) {
+/// What PRAGMA quick_check finds: damaged pages and table data, not the agreement of indexes with
+/// their tables, which REINDEX restores from the rows at a fraction of a full check's cost.
+QStringList checkProblems(Connection& conn) {
     QStringList problems;
-    Statement statement = conn.prepare(QStringLiteral("PRAGMA integrity_check"));
+    Statement statement = conn.prepare(QStringLiteral("PRAGMA quick_check(20)"));
     while (statement.step()) {
         // One result may hold several lines under a "*** in database main ***" heading.
         const QStringList lines = columnValue(statement.get(), 0).toText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -1197,130 +1227,241 @@ QStringList integrityProblems(Connection& conn) {
     return problems;
 }
 
-bool onlyIndexesDamaged(const QStringList& problems) {
-    static const QRegularExpression indexOnly(QStringLiteral(
-        "^(row \\d+ missing from index .+|wrong # of entries in index .+|non-unique entry in index .+)$"));
-    return std::all_of(problems.begin(), problems.end(),
-                       [](const QString& p) { return indexOnly.match(p).hasMatch(); });
-}
-
 [[noreturn]] void damaged(const QString& path, const QStringList& problems) {
     constexpr qsizetype kShown = 3;
     QString detail = problems.mid(0, kShown).join(QStringLiteral("; "));
     if (problems.size() > kShown) {
-        detail += QStringLiteral("; and %1 more").arg(problems.size() - kShown);
+        detail += QStringLiteral("; and more");
     }
     throw EngineError(QStringLiteral("The store %1 is damaged and cannot be repaired: %2.").arg(quoted(path), detail));
 }
 
-} // namespace
-
-namespace {
-
-void repair(const QString& path, FileLock lock) {
-    const std::shared_ptr<Connection> conn = connect(path, std::move(lock));
-    const QStringList problems = integrityProblems(*conn);
-    if (problems.isEmpty()) {
-        return;
+/// Checks the store (or fails with the damage found), translating SQLite's refusal of a page it
+/// cannot read into the same message.
+void requireSound(Connection& conn, const QString& shownPath) {
+    QStringList problems;
+    try {
+        problems = checkProblems(conn);
+    } catch (const EngineError& e) {
+        problems << e.text();
     }
-    if (!onlyIndexesDamaged(problems)) {
-        damaged(path, problems);
-    }
-    // An index holds nothing of its own: rebuilding it from the table loses nothing.
-    conn->run("REINDEX");
-    const QStringList remaining = integrityProblems(*conn);
-    if (!remaining.isEmpty()) {
-        damaged(path, remaining);
+    if (!problems.isEmpty()) {
+        damaged(shownPath, problems);
     }
 }
 
-void compact(const QString& source, const QString& destination, FileLock lock) {
-    if (destination.isEmpty()) {
-        throw EngineError(QStringLiteral("Compacting needs the name of a new file."));
+[[noreturn]] void inUse(const QString& path) {
+    throw EngineError(describe(SQLITE_BUSY, QString(), path, {}));
+}
+
+/// A transaction of the layer's own, rolled back unless committed.
+class OwnTransaction {
+public:
+    OwnTransaction(Connection& conn, const char* begin) : m_conn(conn) { m_conn.run(begin); }
+    ~OwnTransaction() {
+        if (m_conn.inTransaction()) {
+            sqlite3_exec(m_conn.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        }
     }
+    OwnTransaction(const OwnTransaction&) = delete;
+    OwnTransaction& operator=(const OwnTransaction&) = delete;
+    void commit() { m_conn.run("COMMIT"); }
+
+private:
+    Connection& m_conn;
+};
+
+/// The file change counter of the store's header, read from the file itself. Every transaction
+/// that changes a file in rollback-journal mode advances it; valid while a lock is held.
+std::uint32_t changeCounter(Connection& conn) {
+    sqlite3_file* file = nullptr;
+    unsigned char bytes[4] = {};
+    if (sqlite3_file_control(conn.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
+        file->pMethods == nullptr || file->pMethods->xRead(file, bytes, 4, 24) != SQLITE_OK) {
+        throw EngineError(QStringLiteral("The header of the store %1 could not be read; check the disk and try again.")
+                              .arg(quoted(conn.path())));
+    }
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+           std::uint32_t{bytes[3]};
+}
+
+/// The change counter as the store stands now, under a read lock of its own.
+std::uint32_t committedChangeCounter(Connection& conn) {
+    OwnTransaction read(conn, "BEGIN");
+    conn.run("SELECT count(*) FROM [sqlite_schema]"); // takes the read lock until the transaction ends
+    return changeCounter(conn);
+}
+
+void refuseExisting(const QString& destination) {
     const QFileInfo target(destination);
     if (target.exists() || target.isSymLink()) {
         throw EngineError(
             QStringLiteral("The file %1 already exists; compacting needs a destination that does not exist yet.")
                 .arg(quoted(destination)));
     }
-    const std::shared_ptr<Connection> conn = connect(source, std::move(lock));
-    const QString absolute = target.absoluteFilePath();
+}
+
+/// Writes a compacted copy of conn's database into destination, a name nobody else can have made,
+/// and syncs it: VACUUM INTO leaves its output unsynced.
+void vacuumInto(Connection& conn, const QString& destination) {
     try {
-        Statement statement = conn->prepare(QStringLiteral("VACUUM INTO ?1"));
-        statement.bind({Variant(absolute)});
+        Statement statement = conn.prepare(QStringLiteral("VACUUM INTO ?1"));
+        statement.bind({Variant(destination)});
         statement.step();
-    } catch (const EngineError& e) {
-        // Whatever VACUUM INTO wrote is a partial copy of ours, unless another program made the
-        // file since the check above.
-        if (!e.text().contains(QLatin1String("output file already exists"))) {
-            QFile::remove(absolute);
-        }
+    } catch (const EngineError&) {
+        QFile::remove(destination);
         throw;
     }
-    // VACUUM INTO leaves its output unsynced.
-    if (!syncPath(absolute, false) || !syncPath(target.absolutePath(), true)) {
+    if (!syncPath(destination, false) || !syncPath(QFileInfo(destination).absolutePath(), true)) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(absolute);
+        QFile::remove(destination);
         throw EngineError(
             QStringLiteral("The compacted copy %1 could not be written to disk: %2.").arg(quoted(destination), reason));
     }
 }
 
-void requireHeld(const StoreLock& held, const QString& path) {
-    if (QFileInfo(held.path()).absoluteFilePath() != QFileInfo(path).absoluteFilePath()) {
-        throw EngineError(QStringLiteral("The store %1 is not the one held locked.").arg(quoted(path)));
+/// A fresh directory only this user can enter, made beside the store, removed with what the
+/// compaction left in it.
+class ScratchDirectory {
+public:
+    explicit ScratchDirectory(const QString& besideName) {
+        QByteArray pattern = QFile::encodeName(besideName) + ".XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw EngineError(QStringLiteral("A private folder for the compacted copy could not be made beside %1: %2.")
+                                  .arg(quoted(besideName), QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        m_path = QFile::decodeName(pattern);
     }
+    ~ScratchDirectory() {
+        if (!m_file.isEmpty()) {
+            ::unlink(QFile::encodeName(m_path + QLatin1Char('/') + m_file).constData());
+        }
+        ::rmdir(QFile::encodeName(m_path).constData());
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    QString file(const QString& name) {
+        m_file = name;
+        return m_path + QLatin1Char('/') + name;
+    }
+
+private:
+    QString m_path;
+    QString m_file;
+};
+
+struct BackupFinisher {
+    void operator()(sqlite3_backup* backup) const noexcept { sqlite3_backup_finish(backup); }
+};
+
+/// Writes source's pages over the store's, in one journaled transaction of the store, provided
+/// no other program has changed the store since its change counter read expected.
+void writeInto(Connection& store, Connection& source, std::uint32_t expected) {
+    std::unique_ptr<sqlite3_backup, BackupFinisher> backup(
+        sqlite3_backup_init(store.handle(), "main", source.handle(), "main"));
+    if (!backup) {
+        store.fail(sqlite3_errcode(store.handle()));
+    }
+    // No pages yet: this takes the store's exclusive lock and keeps it for the copy.
+    int rc = sqlite3_backup_step(backup.get(), 0);
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+        inUse(store.path());
+    }
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        store.fail(rc);
+    }
+    if (changeCounter(store) != expected) {
+        inUse(store.path()); // written meanwhile: the copy lacks that change; finishing early keeps it
+    }
+    rc = sqlite3_backup_step(backup.get(), -1);
+    if (rc != SQLITE_DONE) {
+        if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+            inUse(store.path());
+        }
+        store.fail(rc);
+    }
+    rc = sqlite3_backup_finish(backup.release());
+    store.check(rc);
 }
 
 } // namespace
 
-struct StoreLock::Impl {
-    QString path;
-    FileLock lock;
-};
-
-StoreLock::StoreLock(std::unique_ptr<Impl> impl) : m(std::move(impl)) {}
-StoreLock::~StoreLock() = default;
-StoreLock::StoreLock(StoreLock&&) noexcept = default;
-StoreLock& StoreLock::operator=(StoreLock&&) noexcept = default;
-
-QString StoreLock::path() const {
-    return m ? m->path : QString();
-}
-
-StoreLock DBEngine::LockStore(const QString& path) {
-    requireFile(path);
-    auto impl = std::make_unique<StoreLock::Impl>();
-    impl->path = path;
-    impl->lock = exclusiveLock(path);
-    return StoreLock(std::move(impl));
-}
-
 void DBEngine::RepairDatabase(const QString& path) {
-    requireFile(path);
-    repair(path, exclusiveLock(path));
-}
-
-void DBEngine::RepairDatabase(const QString& path, const StoreLock& held) {
-    requireHeld(held, path);
-    requireFile(path);
-    repair(path, FileLock());
+    const std::shared_ptr<Connection> conn = connectStore(path);
+    OwnTransaction exclusive(*conn, "BEGIN EXCLUSIVE");
+    requireSound(*conn, path);
+    // An index holds nothing of its own: rebuilding it from the table loses nothing.
+    conn->run("REINDEX");
+    exclusive.commit();
 }
 
 void DBEngine::CompactDatabase(const QString& source, const QString& destination) {
-    requireFile(source);
-    compact(source, destination, exclusiveLock(source));
+    if (destination.isEmpty()) {
+        throw EngineError(QStringLiteral("Compacting needs the name of a new file."));
+    }
+    const std::shared_ptr<Connection> conn = connectStore(source);
+    refuseExisting(destination);
+    vacuumInto(*conn, QFileInfo(destination).absoluteFilePath());
 }
 
-void DBEngine::CompactDatabase(const QString& source, const QString& destination, const StoreLock& held) {
-    requireHeld(held, source);
-    requireFile(source);
-    compact(source, destination, FileLock());
-}
-
-QString lockFilePath(const QString& storePath) {
-    return storePath + QStringLiteral("-lock");
+void DBEngine::CompactInPlace(const QString& path, const QString& temporary, const CompactObserver& observe) {
+    const auto step = [&](CompactStep s) {
+        if (observe) {
+            observe(s);
+        }
+    };
+    const std::shared_ptr<Connection> store = connectStore(path);
+    if (temporary.isEmpty()) {
+        throw EngineError(QStringLiteral("Compacting needs the name of a new file."));
+    }
+    refuseExisting(temporary);
+    // The change counter that proves nobody wrote meanwhile is kept in rollback-journal mode only.
+    if (inWalMode(*store)) {
+        try {
+            store->run("PRAGMA journal_mode=DELETE");
+        } catch (const EngineError&) {
+            inUse(path);
+        }
+        if (inWalMode(*store)) {
+            inUse(path);
+        }
+    }
+    {
+        // Another program's open transaction makes this wait, then fail with nothing changed.
+        OwnTransaction exclusive(*store, "BEGIN EXCLUSIVE");
+        requireSound(*store, path);
+        // The copy takes the store's index entries as they are, so they are made sound first.
+        store->run("REINDEX");
+        exclusive.commit();
+    }
+    const std::uint32_t counter = committedChangeCounter(*store);
+    const QFileInfo target(temporary);
+    ScratchDirectory scratch(target.absoluteFilePath());
+    step(CompactStep::ScratchMade);
+    const QString copyPath = scratch.file(target.fileName());
+    vacuumInto(*store, copyPath);
+    step(CompactStep::CopyWritten);
+    if (committedChangeCounter(*store) != counter) {
+        inUse(path); // a write landed while the copy was made
+    }
+    const std::shared_ptr<Connection> copy = connect(copyPath);
+    requireSound(*copy, temporary);
+    // Opened before it takes the shared name: whatever lies under that name later is never read.
+    renameNoReplace(copyPath, target.absoluteFilePath());
+    scratch.file(QString());
+    step(CompactStep::CopyMoved);
+    try {
+        writeInto(*store, *copy, counter);
+    } catch (...) {
+        ::unlink(QFile::encodeName(target.absoluteFilePath()).constData());
+        throw;
+    }
+    step(CompactStep::StoreWritten);
+    copy->close();
+    deleteFile(target.absoluteFilePath());
+    syncDirectory(target.absolutePath());
+    step(CompactStep::CopyDeleted);
 }
 
 } // namespace tw::engine

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -97,8 +98,7 @@ private:
     std::unique_ptr<Impl> m;
 };
 
-/// A connection to the store. While open it holds a shared lock on the store's lock file, so
-/// that repair and compact can tell that the store is in use. Closes when destroyed; recordsets
+/// A connection to the store. Closes when destroyed; recordsets
 /// opened on it keep the connection until they go too, so a recordset never outlives its
 /// database. Close() ends it at once: its recordsets still read the rows they hold but write no more.
 class Database {
@@ -110,8 +110,9 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    /// Opens an existing store, shared and writable. Never creates a file; fails with a message
-    /// naming the file when it is missing, unreadable or not a store.
+    /// Opens an existing store, shared, writable where the file and its folder allow. Never creates
+    /// a file; fails with a message naming the file when it is missing, unreadable or not a store
+    /// (its two tables missing, or something else under their names).
     static Database open(const QString& path);
     /// Creates a new, empty database file and opens it. Fails when the file exists already.
     static Database create(const QString& path);
@@ -168,25 +169,9 @@ private:
     bool m_inTransaction = false;
 };
 
-/// Keeps a store closed to every other connection, of this process and of others, for as long as
-/// it lives: from repair through compact to putting the copy in the store's place.
-class StoreLock {
-public:
-    ~StoreLock();
-    StoreLock(StoreLock&&) noexcept;
-    StoreLock& operator=(StoreLock&&) noexcept;
-    StoreLock(const StoreLock&) = delete;
-    StoreLock& operator=(const StoreLock&) = delete;
-
-    /// The store it holds.
-    QString path() const;
-
-private:
-    friend class DBEngine;
-    struct Impl;
-    explicit StoreLock(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> m;
-};
+/// The points at which CompactInPlace has changed a file, in order; a test may stop it at each.
+enum class CompactStep { ScratchMade, CopyWritten, CopyMoved, StoreWritten, CopyDeleted };
+using CompactObserver = std::function<void(CompactStep)>;
 
 /// The engine: its three login settings and its first workspace. SQLite has no accounts, so the
 /// settings are kept and checked by nothing; access is governed by the file's permissions.
@@ -204,25 +189,23 @@ public:
     /// Only item 0 exists; any other index fails.
     Workspace& Workspaces(int index);
 
-    /// Checks the store and mends damage confined to indexes. Fails, leaving the file as it was,
-    /// when table data is damaged, and when any connection (of this or another process) holds it.
+    /// Checks the store, under its exclusive lock, and rebuilds its indexes from the rows. Fails,
+    /// leaving the file as it was, when table data is damaged or another program has a
+    /// transaction open on it.
     void RepairDatabase(const QString& path);
-    /// Writes a compacted copy of source into destination, which must not exist. Fails, leaving
-    /// both files as they were, when it does or when any connection holds the source.
+    /// Writes a compacted copy of source into destination, which must not exist.
     void CompactDatabase(const QString& source, const QString& destination);
-
-    /// Closes the store to every other connection until the lock goes. Fails, as repair does,
-    /// when the store is missing or any connection holds it.
-    StoreLock LockStore(const QString& path);
-    /// As above, on a store that the caller holds locked.
-    void RepairDatabase(const QString& path, const StoreLock& held);
-    void CompactDatabase(const QString& source, const QString& destination, const StoreLock& held);
+    /// Compacts the store where it lies. Checks it (damaged table data fails) and rebuilds its
+    /// indexes under its exclusive lock, writes a compacted copy into a fresh private folder beside temporary, checks
+    /// the copy, gives it the name temporary, writes it over the store's content in one journaled transaction and
+    /// deletes it. A crash at any moment leaves the old or the new content under the store's name; other connections,
+    /// idle ones included, see the new content at their next read, and a link stays a link. Fails with the store
+    /// unchanged when temporary exists, when another program has a transaction open, or when it writes to the store
+    /// meanwhile.
+    void CompactInPlace(const QString& path, const QString& temporary, const CompactObserver& observe = {});
 
 private:
     std::unique_ptr<Workspace> m_workspace;
 };
-
-/// The lock file that guards a store: its path with "-lock" appended.
-QString lockFilePath(const QString& storePath);
 
 } // namespace tw::engine

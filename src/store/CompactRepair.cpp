@@ -1,6 +1,5 @@
 #include "store/CompactRepair.h"
 
-#include "platform/Files.h"
 #include "store/StorePaths.h"
 
 #include <QDir>
@@ -19,17 +18,9 @@ void CompactRepairDatabase(StoreState& store, DataSources& data, MessageBoxes& b
         data.Data1.closeDatabase();
         data.Data2.closeDatabase();
         data.Data3.closeDatabase();
-        {
-            // Held from the repair until the copy has taken the store's name, so that no other
-            // program writes into the file about to be replaced.
-            const engine::StoreLock held = store.DBEngine.LockStore(store.DatabasePath);
-            store.DBEngine.RepairDatabase(store.DatabasePath, held);
-            store.DBEngine.CompactDatabase(store.DatabasePath, temporary, held);
-            renameNoReplace(store.DatabasePath, directory + QLatin1Char('/') + kBackupStoreName);
-            renameNoReplace(temporary, directory + QLatin1Char('/') + kStoreFileName);
-            syncDirectory(directory);
-            deleteFile(directory + QLatin1Char('/') + kBackupStoreName);
-        }
+        // Written into the store where it lies, never renamed over it: a connection that another
+        // program holds open keeps seeing the store, and a link to a shared store stays a link.
+        store.DBEngine.CompactInPlace(store.DatabasePath, temporary);
         SetDatabasePaths(store, data, boxes);
         LoadProjectList(data, boxes);
         mouse.setMousePointer(pointer::Default);

@@ -49,7 +49,6 @@ void createStore(const QString& path) {
         // Nothing of a half-made store stays behind.
         db.Close();
         QFile::remove(path);
-        QFile::remove(engine::lockFilePath(path));
         throw;
     }
 }

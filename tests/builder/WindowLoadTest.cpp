@@ -1,5 +1,7 @@
 #include "support/MainWindowTest.h"
 
+#include <QFileInfo>
+
 namespace tw::test {
 namespace {
 
@@ -9,7 +11,9 @@ TEST_F(WindowLoadTest, WithoutAStoreTheProjectListFailsAloneAndStaysEmpty) {
     open();
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_EQ(m_boxes.shown[0].text,
-              QStringLiteral("Refer to Error number 32764 Could not find file '%1'.").arg(m_store));
+              QStringLiteral("Refer to Error number 32764 Could not find file '%1'. To make an empty store in that "
+                             "folder, run: trapwise-store create '%2'")
+                  .arg(m_store, QFileInfo(m_store).absolutePath()));
     EXPECT_EQ(m_boxes.shown[0].buttons, 0);
     EXPECT_EQ(m_boxes.shown[0].title, QStringLiteral("VB32Trapwise"));
     EXPECT_EQ(project()->count(), 0);

@@ -1,9 +1,11 @@
 #include "platform/Engine.h"
 #include "platform/Failure.h"
+#include "support/StoreHolder.h"
 #include "support/TempDirTest.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <sqlite3.h>
@@ -54,34 +56,6 @@ RawFacts rawFacts(const QString& file) {
     });
     return facts;
 }
-
-/// Another program holding the store open through this layer, until its input is closed.
-class Holder {
-public:
-    explicit Holder(const QString& store) { m_process.start(QStringLiteral(TRAPWISE_HOLD_STORE_EXE), {store}); }
-    ~Holder() { release(); }
-    Holder(const Holder&) = delete;
-    Holder& operator=(const Holder&) = delete;
-
-    bool ready() {
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(30000)) {
-                return false;
-            }
-        }
-        return m_process.readLine().trimmed() == "ready";
-    }
-    bool release() {
-        if (m_process.state() == QProcess::NotRunning) {
-            return m_process.exitCode() == 0;
-        }
-        m_process.closeWriteChannel();
-        return m_process.waitForFinished(30000) && m_process.exitCode() == 0;
-    }
-
-private:
-    QProcess m_process;
-};
 
 class MaintenanceTest : public test::TempDirTest {
 protected:
@@ -148,61 +122,15 @@ TEST_F(MaintenanceTest, CompactIntoAnExistingFileFailsAndChangesNeither) {
 TEST_F(MaintenanceTest, AMissingStoreFailsClearlyAndCreatesNothing) {
     const QString missing = path(QStringLiteral("Gone.mdb"));
     const QStringList before = QDir(dir()).entryList(QDir::Files);
-    const QString expected = QStringLiteral("Could not find file '%1'.").arg(missing);
+    const QString expected = QStringLiteral("Could not find file '%1'. To make an empty store in that folder, run: "
+                                            "trapwise-store create '%2'")
+                                 .arg(missing, dir());
 
     EXPECT_EQ(failureOf([&] { m_engine.RepairDatabase(missing); }), expected);
     EXPECT_EQ(failureOf([&] { m_engine.CompactDatabase(missing, path(QStringLiteral("Tempowin.mdb"))); }), expected);
+    EXPECT_EQ(failureOf([&] { m_engine.CompactInPlace(missing, path(QStringLiteral("Tempowin.mdb"))); }), expected);
     EXPECT_EQ(QDir(dir()).entryList(QDir::Files), before);
 }
-
-enum class Operation { Repair, Compact };
-
-void PrintTo(Operation op, std::ostream* os) {
-    *os << (op == Operation::Repair ? "repair" : "compact");
-}
-
-class HeldStoreTest : public MaintenanceTest, public ::testing::WithParamInterface<Operation> {
-protected:
-    void run() {
-        if (GetParam() == Operation::Repair) {
-            m_engine.RepairDatabase(m_store);
-        } else {
-            m_engine.CompactDatabase(m_store, path(QStringLiteral("Tempowin.mdb")));
-        }
-    }
-    QString held() const {
-        return QStringLiteral("The store '%1' is open in another window or program; close it there and try again.")
-            .arg(m_store);
-    }
-};
-
-TEST_P(HeldStoreTest, IsRefusedWhileThisProcessHoldsTheStore) {
-    Database other = Database::open(m_store);
-    const QByteArray before = readFile(m_store);
-
-    EXPECT_EQ(failureOf([&] { run(); }), held());
-    EXPECT_EQ(readFile(m_store), before);
-    EXPECT_FALSE(QFile::exists(path(QStringLiteral("Tempowin.mdb"))));
-
-    other.Close();
-    EXPECT_NO_THROW(run());
-}
-
-TEST_P(HeldStoreTest, IsRefusedWhileAnotherProcessHoldsTheStore) {
-    Holder holder(m_store);
-    ASSERT_TRUE(holder.ready());
-
-    EXPECT_EQ(failureOf([&] { run(); }), held());
-    EXPECT_FALSE(QFile::exists(path(QStringLiteral("Tempowin.mdb"))));
-
-    ASSERT_TRUE(holder.release());
-    EXPECT_NO_THROW(run());
-}
-
-INSTANTIATE_TEST_SUITE_P(Both, HeldStoreTest, ::testing::Values(Operation::Repair, Operation::Compact),
-                         [](const auto& info) {
-                             return std::string(info.param == Operation::Repair ? "Repair" : "Compact");
-                         });
 
 TEST_F(MaintenanceTest, RepairMendsDamageConfinedToAnIndex) {
     damagePage(rawFacts(m_store).indexRoot, "Alpha", 4, 'b'); // "Alphb" keeps the index in order
@@ -228,39 +156,270 @@ TEST_F(MaintenanceTest, RepairRefusesDamagedTableDataAndLeavesTheFile) {
     EXPECT_EQ(readFile(m_store), damaged);
 }
 
-TEST_F(MaintenanceTest, ACompactedStoreKeepsItsRowsWhenRenamedIntoPlace) {
-    const QString copy = path(QStringLiteral("Tempowin.mdb"));
-    m_engine.RepairDatabase(m_store);
-    m_engine.CompactDatabase(m_store, copy);
-    ASSERT_TRUE(QFile::remove(m_store));
-    ASSERT_TRUE(QFile::rename(copy, m_store));
+/// Every row of "Custom Error Numbers" with its rowid, in rowid order.
+QStringList storedRows(const QString& file) {
+    Database db = Database::open(file);
+    Recordset rs = db.OpenRecordset(Query::readOnly(
+        QStringLiteral("SELECT rowid AS [id], [Project], [CustErrNum], [CustFunctionName] FROM [Custom Error Numbers] "
+                       "ORDER BY rowid")));
+    const auto text = [&](const char* field) {
+        const Variant v = rs.Field(QString::fromLatin1(field));
+        return v.isNull() ? QString() : v.toText();
+    };
+    QStringList rows;
+    for (; !rs.AtEOF(); rs.MoveNext()) {
+        rows << QStringLiteral("%1 %2 %3 %4")
+                    .arg(text("id"), text("Project"), text("CustErrNum"), text("CustFunctionName"));
+    }
+    return rows;
+}
 
-    EXPECT_EQ(rows(m_store), 20);
+QString inUse(const QString& store) {
+    return QStringLiteral("The store '%1' is in use by another program; try again in a moment.").arg(store);
+}
+
+class InPlaceTest : public MaintenanceTest {
+protected:
+    void SetUp() override {
+        MaintenanceTest::SetUp();
+        // Rows of both tables on interleaved pages, then gaps, so that the compaction moves pages.
+        Database db = Database::open(m_store);
+        for (int i = 0; i < 60; ++i) {
+            db.Execute(QStringLiteral("INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum], "
+                                      "[CustFunctionName]) VALUES ('Charlie', ?1, printf('%.300c', 'f'))"),
+                       {Variant(1000 + i)});
+            if (i % 6 == 0) {
+                db.Execute(QStringLiteral("INSERT INTO [VB Error Codes] ([VBErrorCode], [VBErrorText]) "
+                                          "VALUES (?1, printf('%.2000c', 'x'))"),
+                           {Variant(i)});
+            }
+        }
+        db.Execute(QStringLiteral("DELETE FROM [VB Error Codes] WHERE [VBErrorCode] > 0"));
+        db.Execute(QStringLiteral("DELETE FROM [Custom Error Numbers] WHERE [CustErrNum] % 3 = 0"));
+        m_rows = storedRows(m_store);
+        m_size = QFileInfo(m_store).size();
+    }
+    void compact() { m_engine.CompactInPlace(m_store, temporary()); }
+    QString temporary() const { return path(QStringLiteral("Tempowin.mdb")); }
+    /// The directory holds the store, and whatever names are given, and nothing else.
+    QStringList entries() const {
+        return QDir(dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+    }
+
+    QStringList m_rows;
+    qint64 m_size = 0;
+};
+
+TEST_F(InPlaceTest, KeepsEveryRowAndItsIdAndShrinksTheFile) {
+    ASSERT_EQ(m_rows.size(), 13 + 40); // of 20 and 60, those whose number is not a multiple of 3
+    const QStringList before = entries();
+
+    compact();
+
+    EXPECT_EQ(storedRows(m_store), m_rows); // a window elsewhere that edits by row id edits the same row
+    EXPECT_LT(QFileInfo(m_store).size(), m_size);
+    EXPECT_EQ(rawFacts(m_store).integrity, QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(entries(), before); // no copy, no backup, no private folder left
+}
+
+TEST_F(InPlaceTest, ALinkedStoreStaysALinkAndTheSharedFileIsCompacted) {
+    ASSERT_TRUE(QDir(dir()).mkdir(QStringLiteral("shared")));
+    const QString shared = path(QStringLiteral("shared/Tallowin.mdb"));
+    ASSERT_TRUE(QFile::rename(m_store, shared));
+    ASSERT_TRUE(QFile::link(shared, m_store));
+
+    compact();
+
+    EXPECT_TRUE(QFileInfo(m_store).isSymLink());
+    EXPECT_EQ(QFileInfo(m_store).symLinkTarget(), shared);
+    EXPECT_LT(QFileInfo(shared).size(), m_size);
+    EXPECT_EQ(storedRows(shared), m_rows);
+}
+
+TEST_F(InPlaceTest, ALeftoverCopyOrAPlantedLinkStopsItWithNothingChanged) {
+    const QString elsewhere = path(QStringLiteral("victim"));
+    writeFile(elsewhere, "not to be touched");
+    const QByteArray store = readFile(m_store);
+    for (const bool link : {false, true}) {
+        QFile::remove(temporary());
+        if (link) {
+            ASSERT_TRUE(QFile::link(elsewhere, temporary()));
+        } else {
+            writeFile(temporary(), "left over");
+        }
+        const QStringList before = entries();
+
+        EXPECT_EQ(failureOf([&] { compact(); }),
+                  QStringLiteral("The file '%1' already exists; compacting needs a destination that does not exist "
+                                 "yet.")
+                      .arg(temporary()))
+            << (link ? "link" : "file");
+        EXPECT_EQ(readFile(m_store), store);
+        EXPECT_EQ(readFile(elsewhere), QByteArray("not to be touched"));
+        EXPECT_EQ(entries(), before);
+    }
+}
+
+TEST_F(InPlaceTest, ALeftoverBackupIsLeftAlone) {
+    writeFile(path(QStringLiteral("Tallowin.old")), "old");
+
+    compact();
+
+    EXPECT_EQ(readFile(path(QStringLiteral("Tallowin.old"))), QByteArray("old"));
+    EXPECT_EQ(storedRows(m_store), m_rows);
+}
+
+TEST_F(InPlaceTest, AnotherProgramsOpenTransactionStopsItAndItsRowIsKept) {
+    test::StoreHolder other(QStringLiteral(TRAPWISE_HOLD_STORE_EXE), m_store);
+    ASSERT_EQ(other.greeting(), QStringLiteral("ready"));
+    ASSERT_EQ(other.ask(QStringLiteral("begin")), QStringLiteral("ok"));
+    ASSERT_EQ(other.ask(QStringLiteral("insert Charlie 100")), QStringLiteral("ok"));
+    const QStringList before = entries();
+
+    EXPECT_EQ(failureOf([&] { compact(); }), inUse(m_store));
+    EXPECT_EQ(entries(), before);
+
+    ASSERT_EQ(other.ask(QStringLiteral("commit")), QStringLiteral("ok"));
+    compact();
+    EXPECT_EQ(storedRows(m_store).size(), m_rows.size() + 1);
+    EXPECT_TRUE(storedRows(m_store).last().endsWith(QStringLiteral(" Charlie 100 ")));
+    EXPECT_EQ(other.ask(QStringLiteral("count")), QString::number(m_rows.size() + 1));
+}
+
+TEST_F(InPlaceTest, AnIdleConnectionElsewhereWritesIntoTheCompactedStore) {
+    test::StoreHolder other(QStringLiteral(TRAPWISE_HOLD_STORE_EXE), m_store);
+    ASSERT_EQ(other.greeting(), QStringLiteral("ready"));
+    ASSERT_EQ(other.ask(QStringLiteral("count")), QString::number(m_rows.size()));
+    Database here = Database::open(m_store); // and one of this process
+
+    compact();
+
+    ASSERT_LT(QFileInfo(m_store).size(), m_size);
+    EXPECT_EQ(other.ask(QStringLiteral("insert Charlie 100")), QStringLiteral("ok"));
+    here.Execute(QStringLiteral("INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum]) VALUES ('Delta', 1)"));
+    EXPECT_EQ(other.ask(QStringLiteral("count")), QString::number(m_rows.size() + 2));
+    EXPECT_EQ(storedRows(m_store).size(), m_rows.size() + 2);
 }
 
 } // namespace
-} // namespace tw::engine
 
-namespace tw::engine {
+// Beside the type, where the test framework looks for it.
+void PrintTo(CompactStep s, std::ostream* os) {
+    *os << "step " << static_cast<int>(s);
+}
+
 namespace {
 
-TEST_F(MaintenanceTest, AHeldLockKeepsOthersOutFromRepairToRename) {
+/// A write of another connection at a given step of the compaction.
+class WriteMeanwhileTest : public InPlaceTest, public ::testing::WithParamInterface<CompactStep> {};
+
+TEST_P(WriteMeanwhileTest, AWriteWhileTheCopyIsMadeStopsItAndIsKept) {
+    Database other = Database::open(m_store);
+    const auto write = [&](CompactStep s) {
+        if (s == GetParam()) {
+            other.Execute(
+                QStringLiteral("INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum]) VALUES ('Late', 7)"));
+        }
+    };
+    const QStringList before = entries();
+
+    EXPECT_EQ(failureOf([&] { m_engine.CompactInPlace(m_store, temporary(), write); }), inUse(m_store));
+
+    EXPECT_EQ(storedRows(m_store).size(), m_rows.size() + 1);
+    EXPECT_EQ(entries(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, WriteMeanwhileTest, ::testing::Values(CompactStep::CopyWritten, CompactStep::CopyMoved),
+                         [](const auto& info) {
+                             return std::string(info.param == CompactStep::CopyWritten ? "AfterTheCopy"
+                                                                                       : "AfterTheMove");
+                         });
+
+TEST_F(InPlaceTest, DamagedTableDataIsRefusedAndNothingReplaced) {
+    damagePage(rawFacts(m_store).tableRoot, QByteArray(), 2, 0x10); // a free block where none can be
+    const QByteArray damaged = readFile(m_store);
+    const QStringList before = entries();
+
+    const QString text = failureOf([&] { compact(); });
+
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The store '%1' is damaged and cannot be repaired: ").arg(m_store)))
+        << text.toStdString();
+    EXPECT_EQ(readFile(m_store), damaged);
+    EXPECT_EQ(entries(), before);
+}
+
+TEST_F(InPlaceTest, AnIndexOutOfStepWithItsTableIsRebuiltFromTheRows) {
+    damagePage(rawFacts(m_store).indexRoot, "Alpha", 4, 'b'); // "Alphb" keeps the index in order
+    ASSERT_NE(rawFacts(m_store).integrity, QStringList{QStringLiteral("ok")});
+
+    compact();
+
+    EXPECT_EQ(rawFacts(m_store).integrity, QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(storedRows(m_store), m_rows);
+}
+
+TEST_F(InPlaceTest, AStoreInWalModeIsCompactedAndLeftInRollbackMode) {
     {
-        const StoreLock held = m_engine.LockStore(m_store);
-        // Nobody else can take the store, not even this process through another door.
-        EXPECT_EQ(failureOf([&] { m_engine.LockStore(m_store); }),
-                  QStringLiteral("The store '%1' is open in another window or program; close it there and try again.")
-                      .arg(m_store));
-        EXPECT_NE(failureOf([&] { m_engine.RepairDatabase(m_store); }), QStringLiteral("<no failure>"));
-        // The holder itself repairs and compacts under its lock.
-        m_engine.RepairDatabase(m_store, held);
-        m_engine.CompactDatabase(m_store, path(QStringLiteral("Tempowin.mdb")), held);
-        EXPECT_EQ(rows(path(QStringLiteral("Tempowin.mdb"))), 20);
-        // A lock is for its own store only.
-        EXPECT_NE(failureOf([&] { m_engine.RepairDatabase(path(QStringLiteral("Tempowin.mdb")), held); }),
-                  QStringLiteral("<no failure>"));
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(m_store).constData(), &raw), SQLITE_OK);
+        const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
+        ASSERT_EQ(sqlite3_exec(db.get(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
     }
-    EXPECT_EQ(rows(m_store), 20);
+
+    compact();
+
+    Database db = Database::open(m_store);
+    Recordset mode = db.OpenRecordset(Query::readOnly(QStringLiteral("PRAGMA journal_mode")));
+    EXPECT_EQ(mode.value(0, 0), Variant("delete"));
+    EXPECT_EQ(storedRows(m_store), m_rows);
+}
+
+/// Killed at the Nth change it makes to a file, for every N until it finishes.
+TEST_F(InPlaceTest, KilledAtAnyChangeItLeavesACompleteStoreUnderItsName) {
+    const QByteArray seeded = readFile(m_store);
+    constexpr int kBound = 2000;
+    int finishedAt = 0;
+    for (int n = 1; n <= kBound && finishedAt == 0; ++n) {
+        writeFile(m_store, seeded);
+        QProcess compaction;
+        compaction.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        compaction.start(QStringLiteral(TRAPWISE_COMPACT_STORE_EXE), {m_store, temporary(), QString::number(n)});
+        ASSERT_TRUE(compaction.waitForFinished(60000)) << "step " << n;
+        ASSERT_EQ(compaction.exitStatus(), QProcess::NormalExit) << "step " << n;
+        ASSERT_TRUE(compaction.exitCode() == 99 || compaction.exitCode() == 0)
+            << "step " << n << " exit " << compaction.exitCode();
+        if (compaction.exitCode() == 0) {
+            finishedAt = n;
+        }
+
+        ASSERT_EQ(storedRows(m_store), m_rows) << "step " << n; // opening rolls a hot journal back
+        ASSERT_EQ(rawFacts(m_store).integrity, QStringList{QStringLiteral("ok")}) << "step " << n;
+
+        // What a killed run leaves besides the store: the copy, which stops the next run until it
+        // is removed, and its private folder.
+        QFile::remove(temporary());
+        for (const QString& name : QDir(dir()).entryList({QStringLiteral("Tempowin.mdb.*")}, QDir::Dirs)) {
+            QDir(path(name)).removeRecursively();
+        }
+    }
+    ASSERT_GT(finishedAt, 0) << "never finished within " << kBound << " changes";
+    EXPECT_GT(finishedAt, 20); // the copy, the journal and the store's pages were each cut short
+    EXPECT_LT(QFileInfo(m_store).size(), m_size);
+    EXPECT_EQ(QDir(dir()).entryList(QDir::Files),
+              QStringList{QStringLiteral("Tallowin.mdb")}); // the finished run left nothing behind
+}
+
+TEST_F(InPlaceTest, RepairAloneChecksUnderTheLockAndRefusesWhileATransactionIsOpen) {
+    test::StoreHolder other(QStringLiteral(TRAPWISE_HOLD_STORE_EXE), m_store);
+    ASSERT_EQ(other.greeting(), QStringLiteral("ready"));
+    ASSERT_EQ(other.ask(QStringLiteral("begin")), QStringLiteral("ok"));
+    const QByteArray before = readFile(m_store);
+
+    EXPECT_EQ(failureOf([&] { m_engine.RepairDatabase(m_store); }), inUse(m_store));
+    EXPECT_EQ(readFile(m_store), before);
+
+    ASSERT_EQ(other.ask(QStringLiteral("commit")), QStringLiteral("ok"));
+    EXPECT_EQ(failureOf([&] { m_engine.RepairDatabase(m_store); }), QStringLiteral("<no failure>"));
 }
 
 } // namespace

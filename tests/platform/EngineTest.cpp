@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <ostream>
+#include <tuple>
 
 namespace tw::engine {
 namespace {
@@ -48,7 +49,9 @@ TEST_F(EngineTest, OpeningAMissingFileFailsNamingItAndCreatesNothing) {
 
     const QString text = failureOf([&] { Database::open(missing); });
 
-    EXPECT_EQ(text, QStringLiteral("Could not find file '%1'.").arg(missing));
+    EXPECT_EQ(text, QStringLiteral("Could not find file '%1'. To make an empty store in that folder, run: "
+                                   "trapwise-store create '%2'")
+                        .arg(missing, dir()));
     EXPECT_EQ(QDir(dir()).entryList(QDir::Files), before);
 }
 
@@ -376,18 +379,20 @@ TEST_F(EngineTest, MisusedRecordsetsFailClearly) {
     Recordset closed = db.OpenRecordset(kTable);
     closed.Close();
 
-    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
-        {"AddNew on a query", [&] { readOnly.AddNew(); }},
-        {"Edit on a query", [&] { readOnly.Edit(); }},
-        {"Delete on a query", [&] { readOnly.Delete(); }},
-        {"SetField outside AddNew and Edit", [&] { table.SetField(QStringLiteral("Project"), "x"); }},
-        {"Update outside AddNew and Edit", [&] { table.Update(); }},
-        {"a closed recordset", [&] { closed.Field(QStringLiteral("Project")); }},
+    const QString notOneTable = QStringLiteral("The rows of this query cannot be changed: it is not one table.");
+    const std::vector<std::tuple<const char*, std::function<void()>, QString>> cases = {
+        {"AddNew on a query", [&] { readOnly.AddNew(); }, notOneTable},
+        {"Edit on a query", [&] { readOnly.Edit(); }, notOneTable},
+        {"Delete on a query", [&] { readOnly.Delete(); }, notOneTable},
+        {"SetField outside AddNew and Edit", [&] { table.SetField(QStringLiteral("Project"), "x"); },
+         QStringLiteral("A field can be set only after AddNew or Edit.")},
+        {"Update outside AddNew and Edit", [&] { table.Update(); },
+         QStringLiteral("There is no row being added or changed: use AddNew or Edit first.")},
+        {"a closed recordset", [&] { closed.Field(QStringLiteral("Project")); },
+         QStringLiteral("The recordset has been closed.")},
     };
-    for (const auto& [what, action] : cases) {
-        const QString text = failureOf(action);
-        EXPECT_NE(text, QStringLiteral("<no failure>")) << what;
-        EXPECT_TRUE(text.endsWith(QLatin1Char('.'))) << what << ": " << text.toStdString();
+    for (const auto& [what, action, message] : cases) {
+        EXPECT_EQ(failureOf(action), message) << what;
     }
     EXPECT_EQ(countRows(), 1);
 }
@@ -450,9 +455,12 @@ TEST_F(EngineTest, WorkspaceTransactionsCoverEveryDatabaseItOpened) {
     ws.CommitTrans();
     EXPECT_EQ(countRows(), 1);
 
-    EXPECT_NE(failureOf([&] { ws.CommitTrans(); }), QStringLiteral("<no failure>"));
-    EXPECT_NE(failureOf([&] { ws.Rollback(); }), QStringLiteral("<no failure>"));
-    EXPECT_NE(failureOf([&] { engine.Workspaces(1); }), QStringLiteral("<no failure>"));
+    EXPECT_EQ(failureOf([&] { ws.CommitTrans(); }),
+              QStringLiteral("There is no transaction to commit: BeginTrans was not called."));
+    EXPECT_EQ(failureOf([&] { ws.Rollback(); }),
+              QStringLiteral("There is no transaction to roll back: BeginTrans was not called."));
+    EXPECT_EQ(failureOf([&] { engine.Workspaces(1); }),
+              QStringLiteral("Item not found in this collection: there is no workspace 1; only workspace 0 exists."));
 }
 
 TEST_F(EngineTest, AWorkspaceTransactionRefusesTwoConnectionsToOneStore) {
@@ -496,8 +504,9 @@ TEST_F(EngineTest, ClosingTheDatabaseKeepsRowsReadableButStopsWrites) {
     EXPECT_FALSE(db.isOpen());
     EXPECT_EQ(rs.Field(QStringLiteral("CustErrNum")), Variant(1));
     EXPECT_FALSE(rs.isUpdatable());
-    EXPECT_NE(failureOf([&] { rs.Edit(); }), QStringLiteral("<no failure>"));
-    EXPECT_NE(failureOf([&] { db.OpenRecordset(kTable); }), QStringLiteral("<no failure>"));
+    EXPECT_EQ(failureOf([&] { rs.Edit(); }),
+              QStringLiteral("The connection to the store '%1' has been closed.").arg(m_store));
+    EXPECT_EQ(failureOf([&] { db.OpenRecordset(kTable); }), QStringLiteral("The database has been closed."));
 }
 
 TEST_F(EngineTest, ARecordsetKeepsATemporaryDatabaseOpen) {

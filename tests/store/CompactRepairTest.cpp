@@ -15,6 +15,10 @@ public:
     std::vector<int> values;
 };
 
+void insertRowThrough(engine::Database& db) {
+    db.Execute(QStringLiteral("INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum]) VALUES ('Billing', 1)"));
+}
+
 class CompactRepairTest : public TempDirTest {
 protected:
     void SetUp() override {
@@ -53,49 +57,60 @@ TEST_F(CompactRepairTest, CompactsInPlaceWhileTheWindowsSourcesAreOpen) {
     EXPECT_TRUE(m_boxes.shown.empty()) << failures().join(u'\n').toStdString();
     EXPECT_EQ(countAllRows(m_store.DatabasePath), 2);
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("Tempowin.mdb"))));
-    EXPECT_FALSE(QFile::exists(path(QStringLiteral("Tallowin.old"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("Tallowin.old")))); // never made
     EXPECT_TRUE(m_d2.isConnected());
     EXPECT_FALSE(m_d1.isConnected());
     EXPECT_EQ(m_pointer.values, (std::vector<int>{11, 0}));
 }
 
-TEST_F(CompactRepairTest, LeftoverFilesStopItAndAreNeverReplaced) {
+TEST_F(CompactRepairTest, ALeftoverCopyStopsItAndALeftoverBackupIsLeftAlone) {
     makeStore();
     insertRows(m_store.DatabasePath, QStringLiteral("Billing"), {32767});
     writeFile(path(QStringLiteral("Tempowin.mdb")), "left over");
     run();
-    ASSERT_EQ(m_boxes.shown.size(), 1u);
-    EXPECT_TRUE(m_boxes.shown[0].text.startsWith(QStringLiteral("Refer to Error number 32767 ")));
+    ASSERT_EQ(failures(), QStringList{QStringLiteral("Refer to Error number 32767 The file '%1' already exists; "
+                                                     "compacting needs a destination that does not exist yet.")
+                                          .arg(path(QStringLiteral("Tempowin.mdb")))});
     EXPECT_EQ(readFile(path(QStringLiteral("Tempowin.mdb"))), QByteArray("left over"));
     EXPECT_EQ(countAllRows(m_store.DatabasePath), 1);
 
-    // A leftover backup stops the first rename: the compacted copy stays under the temporary name.
     QFile::remove(path(QStringLiteral("Tempowin.mdb")));
     writeFile(path(QStringLiteral("Tallowin.old")), "old");
     m_boxes.shown.clear();
     run();
-    ASSERT_EQ(m_boxes.shown.size(), 1u);
-    EXPECT_TRUE(m_boxes.shown[0].text.startsWith(QStringLiteral("Refer to Error number 32767 ")));
+    EXPECT_EQ(failures(), QStringList());
     EXPECT_EQ(readFile(path(QStringLiteral("Tallowin.old"))), QByteArray("old"));
-    EXPECT_TRUE(QFile::exists(path(QStringLiteral("Tempowin.mdb"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("Tempowin.mdb"))));
     EXPECT_EQ(countAllRows(m_store.DatabasePath), 1);
 }
 
-TEST_F(CompactRepairTest, AStoreHeldOpenElsewhereIsLeftAlone) {
+TEST_F(CompactRepairTest, AnIdleConnectionElsewhereIsNoHindranceButAnOpenTransactionIs) {
     makeStore();
-    const engine::Database holder = engine::Database::open(m_store.DatabasePath);
+    engine::Database other = engine::Database::open(m_store.DatabasePath);
     run();
-    ASSERT_EQ(m_boxes.shown.size(), 1u);
-    EXPECT_TRUE(m_boxes.shown[0].text.startsWith(QStringLiteral("Refer to Error number 32767 ")));
-    EXPECT_TRUE(QFile::exists(m_store.DatabasePath));
+    EXPECT_EQ(failures(), QStringList());
+
+    {
+        engine::Transaction writing(other);
+        insertRowThrough(other);
+        run();
+        EXPECT_EQ(failures(), QStringList{QStringLiteral("Refer to Error number 32767 The store '%1' is in use by "
+                                                         "another program; try again in a moment.")
+                                              .arg(m_store.DatabasePath)});
+        writing.commit();
+    }
+    EXPECT_EQ(countAllRows(m_store.DatabasePath), 1);
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("Tempowin.mdb"))));
+    EXPECT_TRUE(m_d2.isConnected()); // set up again after the failure
 }
 
 TEST_F(CompactRepairTest, NoStoreFailsThenTheProjectListFailsToo) {
     run();
-    ASSERT_EQ(m_boxes.shown.size(), 2u);
-    EXPECT_TRUE(m_boxes.shown[0].text.startsWith(QStringLiteral("Refer to Error number 32767 ")));
-    EXPECT_TRUE(m_boxes.shown[1].text.startsWith(QStringLiteral("Refer to Error number 32764 ")));
+    const QString missing = QStringLiteral("Could not find file '%1'. To make an empty store in that folder, run: "
+                                           "trapwise-store create '%2'")
+                                .arg(m_store.DatabasePath, dir());
+    EXPECT_EQ(failures(), (QStringList{QStringLiteral("Refer to Error number 32767 ") + missing,
+                                       QStringLiteral("Refer to Error number 32764 ") + missing}));
     EXPECT_FALSE(QFile::exists(m_store.DatabasePath));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("Tempowin.mdb"))));
 }
