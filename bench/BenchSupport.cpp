@@ -4,7 +4,11 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <stdexcept>
 
 namespace bench {
@@ -12,6 +16,13 @@ namespace bench {
 namespace {
 constexpr int kProjects = 10000;
 constexpr int kRowsPerProject = 100;
+
+// Times as Google Benchmark reports them here: in the unit each benchmark chose.
+std::string shownTime(double t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", t);
+    return text;
+}
 
 QString projectName(int i) {
     return QStringLiteral("Project%1").arg(i, 5, 10, QLatin1Char('0'));
@@ -48,23 +59,45 @@ Fixture& Fixture::get() {
     return fixture;
 }
 
-Fixture::Fixture() : m_store(m_dir.filePath(QStringLiteral("Tallowin.mdb"))) {
+Fixture::Fixture()
+    : m_store(m_dir.filePath(QStringLiteral("Tallowin.mdb"))), m_bigProject(QStringLiteral("BigProject")) {
     tw::createStore(m_store);
+    for (int p = 0; p < kProjects; ++p) {
+        m_names.push_back(projectName(p));
+        m_utf8.push_back(m_names.back().toStdString());
+    }
+    // Rows accumulate over years, not project by project: insert them in a shuffled order, the
+    // big project's 65,536 numbers among them.
+    struct Pending {
+        int project; // -1: the big project
+        int number;
+    };
+    std::vector<Pending> rows;
+    rows.reserve(static_cast<std::size_t>(kProjects * kRowsPerProject + 65536));
+    for (int p = 0; p < kProjects; ++p) {
+        for (int n = 0; n < kRowsPerProject; ++n) {
+            rows.push_back({p, 32767 - n});
+        }
+    }
+    for (int n = 32767; n >= -32768; --n) {
+        rows.push_back({-1, n});
+    }
+    std::mt19937 random(20261220);
+    std::shuffle(rows.begin(), rows.end(), random);
+
+    const std::string big = m_bigProject.toStdString();
     const RawDb db = openRaw(m_store);
     require(sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr), db.get());
     const RawStatement insert = prepareRaw(db.get(), "INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum], "
                                                      "[CustFunctionName], [CustErrMB2]) VALUES (?1, ?2, ?3, 16)");
-    for (int p = 0; p < kProjects; ++p) {
-        m_names.push_back(projectName(p));
-        m_utf8.push_back(m_names.back().toStdString());
-        for (int n = 0; n < kRowsPerProject; ++n) {
-            const std::string function = "Procedure" + std::to_string(n);
-            sqlite3_bind_text(insert.get(), 1, m_utf8.back().c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_int(insert.get(), 2, 32767 - n);
-            sqlite3_bind_text(insert.get(), 3, function.c_str(), -1, SQLITE_TRANSIENT);
-            require(sqlite3_step(insert.get()), db.get());
-            sqlite3_reset(insert.get());
-        }
+    for (const Pending& row : rows) {
+        const std::string& project = row.project < 0 ? big : m_utf8[static_cast<std::size_t>(row.project)];
+        const std::string function = "Procedure" + std::to_string(32767 - row.number);
+        sqlite3_bind_text(insert.get(), 1, project.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int(insert.get(), 2, row.number);
+        sqlite3_bind_text(insert.get(), 3, function.c_str(), -1, SQLITE_TRANSIENT);
+        require(sqlite3_step(insert.get()), db.get());
+        sqlite3_reset(insert.get());
     }
     require(sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr), db.get());
     // Spread the look-ups over the whole range rather than walking it in order.
@@ -84,6 +117,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     for (const Run& run : runs) {
         if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
             m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            m_units[run.run_name.function_name] = benchmark::GetTimeUnitString(run.time_unit);
         }
     }
 }
@@ -96,8 +130,54 @@ void RatioReporter::Finalize() {
         const auto b = m_times.find(floor);
         if (a != m_times.end() && b != m_times.end() && b->second > 0) {
             std::printf("  %-36s / %-32s %6.2fx\n", ours.c_str(), floor.c_str(), a->second / b->second);
+            const auto goal = m_goals.find(ours);
+            char ratio[32];
+            std::snprintf(ratio, sizeof ratio, "%.2fx", a->second / b->second);
+            summarise(ours + " / " + floor, shownTime(a->second) + " " + m_units[ours],
+                      shownTime(b->second) + " " + m_units[floor], ratio, goal == m_goals.end() ? m_aim : goal->second);
         }
     }
+}
+
+void summarise(const std::string& figure, const std::string& ours, const std::string& floor, const std::string& ratio,
+               const std::string& goal) {
+    const char* file = std::getenv("TRAPWISE_BENCH_SUMMARY");
+    if (file == nullptr || *file == '\0') {
+        return;
+    }
+    if (std::FILE* out = std::fopen(file, "a")) {
+        std::fprintf(out, "%s\t%s\t%s\t%s\t%s\n", figure.c_str(), ours.c_str(), floor.c_str(), ratio.c_str(),
+                     goal.c_str());
+        std::fclose(out);
+    }
+}
+
+namespace {
+long statusKiB(const char* key) {
+    std::FILE* in = std::fopen("/proc/self/status", "r");
+    if (in == nullptr) {
+        return -1;
+    }
+    char line[256];
+    long kib = -1;
+    const std::size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, in) != nullptr) {
+        if (std::strncmp(line, key, n) == 0) {
+            kib = std::strtol(line + n, nullptr, 10);
+            break;
+        }
+    }
+    std::fclose(in);
+    return kib;
+}
+} // namespace
+
+long residentKiB() {
+    return statusKiB("VmRSS:");
+}
+
+long peakResidentKiB() {
+    return statusKiB("VmHWM:");
 }
 
 } // namespace bench
