@@ -508,13 +508,28 @@ Query Query::wholeTable(const QString& tableName) {
     return Query{QStringLiteral("SELECT rowid, * FROM ") + bracketed(tableName), {}, tableName, QString(), QString()};
 }
 
-Query Query::tableRows(const QString& tableName, const QString& clause, std::vector<Variant> params) {
+namespace {
+
+/// True for a clause of only an optional WHERE and an optional ORDER BY; condition takes the WHERE's
+/// condition (empty without one).
+bool plainClause(const QString& clause, QString* condition) {
     static const QRegularExpression parts(QStringLiteral(R"(^\s*(?:WHERE\s+(.*?))?\s*(?:ORDER\s+BY\s+.*)?$)"),
                                           QRegularExpression::CaseInsensitiveOption |
                                               QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch m = parts.match(clause);
+    if (condition != nullptr) {
+        *condition = m.hasMatch() ? m.captured(1).trimmed() : QString();
+    }
+    return m.hasMatch();
+}
+
+} // namespace
+
+Query Query::tableRows(const QString& tableName, const QString& clause, std::vector<Variant> params) {
+    QString condition;
+    plainClause(clause, &condition);
     return Query{QStringLiteral("SELECT rowid, * FROM ") + bracketed(tableName) + QLatin1Char(' ') + clause,
-                 std::move(params), tableName, clause, m.hasMatch() ? m.captured(1).trimmed() : QString()};
+                 std::move(params), tableName, clause, condition};
 }
 
 Query Query::readOnly(const QString& sql, std::vector<Variant> params) {
@@ -1065,15 +1080,16 @@ Recordset Database::OpenRecordset(const Query& query) {
             Statement statement = conn.prepare(page);
             names = columnNames(statement, true);
         }
-        std::vector<std::int64_t> keys;
-        {
-            Statement statement =
-                conn.prepare(QStringLiteral("SELECT rowid FROM ") + table + QLatin1Char(' ') + query.clause);
-            statement.bind(query.params);
+        const QString keysSql = QStringLiteral("SELECT rowid FROM ") + table + QLatin1Char(' ') + query.clause;
+        KeyReader allKeys = [conn = m_conn, keysSql, params = query.params] {
+            Statement statement = conn->prepare(keysSql);
+            statement.bind(params);
+            std::vector<std::int64_t> keys;
             while (statement.step()) {
                 keys.push_back(sqlite3_column_int64(statement.get(), 0));
             }
-        }
+            return keys;
+        };
         PageReader reader = [conn = m_conn, page, params = query.params](const std::vector<std::int64_t>& wanted) {
             Statement statement = conn->prepare(page);
             std::vector<Variant> values = params;
@@ -1083,11 +1099,40 @@ Recordset Database::OpenRecordset(const Query& query) {
             statement.bind(values);
             return readRows(statement, true);
         };
-        impl->set = std::make_shared<RecordRows>(std::move(names), std::move(keys), std::move(reader));
-        // The first page now, so that the first row is read with its key, as a caller reads it at once.
+        // The count, the first keys and the first page in one read, so that they agree. Counting
+        // costs a fraction of reading every key; the others are read when a later row is first
+        // needed.
+        Savepoint read(conn);
+        if (plainClause(query.clause, nullptr)) {
+            int count = 0;
+            {
+                Statement statement =
+                    conn.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + table +
+                                 (query.condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + query.condition));
+                statement.bind(query.params);
+                if (statement.step()) {
+                    count = static_cast<int>(sqlite3_column_int64(statement.get(), 0));
+                }
+            }
+            std::vector<std::int64_t> firstKeys;
+            {
+                Statement statement = conn.prepare(keysSql + QStringLiteral(" LIMIT ?%1").arg(query.params.size() + 1));
+                std::vector<Variant> values = query.params;
+                values.emplace_back(RecordRows::kPageRows);
+                statement.bind(values);
+                while (statement.step()) {
+                    firstKeys.push_back(sqlite3_column_int64(statement.get(), 0));
+                }
+            }
+            impl->set = std::make_shared<RecordRows>(std::move(names), std::move(firstKeys), std::move(reader), count,
+                                                     std::move(allKeys));
+        } else {
+            impl->set = std::make_shared<RecordRows>(std::move(names), allKeys(), std::move(reader));
+        }
         if (impl->set->size() > 0) {
             impl->set->row(0);
         }
+        read.release();
     }
     impl->goFirst();
     return Recordset(std::move(impl));

@@ -1,9 +1,16 @@
 #include "platform/RecordRows.h"
 
 #include <algorithm>
+#include <limits>
+#include <unordered_set>
 #include <utility>
 
 namespace tw::engine {
+
+namespace {
+// No row has it: SQLite gives out positive rowids, and a page read finds nothing for it.
+constexpr std::int64_t kNoRowKey = std::numeric_limits<std::int64_t>::min();
+} // namespace
 
 RecordRows::RecordRows(QStringList names, std::vector<Row> rows) : m_names(std::move(names)) {
     m_keys.reserve(rows.size());
@@ -14,23 +21,60 @@ RecordRows::RecordRows(QStringList names, std::vector<Row> rows) : m_names(std::
         m_cache.emplace(position, Entry{std::make_shared<const Row>(std::move(row)), 0});
         ++position;
     }
+    m_count = static_cast<int>(m_keys.size());
 }
 
-RecordRows::RecordRows(QStringList names, std::vector<std::int64_t> keys, PageReader reader, int pageRows,
-                       int cachedRows)
-    : m_names(std::move(names)), m_keys(std::move(keys)), m_reader(std::move(reader)),
-      m_pageRows(std::max(1, pageRows)), m_cachedRows(static_cast<std::size_t>(std::max(cachedRows, 2 * m_pageRows))) {}
+RecordRows::RecordRows(QStringList names, std::vector<std::int64_t> firstKeys, PageReader reader, int count,
+                       KeyReader allKeys, int pageRows, int cachedRows)
+    : m_names(std::move(names)), m_keys(std::move(firstKeys)), m_allKeys(std::move(allKeys)),
+      m_reader(std::move(reader)), m_pageRows(std::max(1, pageRows)),
+      m_cachedRows(static_cast<std::size_t>(std::max(cachedRows, 2 * m_pageRows))) {
+    m_count = m_allKeys ? std::max(count, static_cast<int>(m_keys.size())) : static_cast<int>(m_keys.size());
+    if (static_cast<int>(m_keys.size()) == m_count) {
+        m_allKeys = nullptr;
+    }
+}
 
-int RecordRows::find(std::int64_t key, int hint) const {
-    if (hint >= 0 && hint < size() && m_keys[static_cast<std::size_t>(hint)] == key) {
+std::int64_t RecordRows::key(int position) {
+    if (position >= static_cast<int>(m_keys.size())) {
+        completeKeys();
+    }
+    return m_keys[static_cast<std::size_t>(position)];
+}
+
+void RecordRows::completeKeys() {
+    if (!m_allKeys) {
+        return;
+    }
+    const std::vector<std::int64_t> all = m_allKeys();
+    const std::unordered_set<std::int64_t> held(m_keys.begin(), m_keys.end());
+    for (const std::int64_t k : all) {
+        if (static_cast<int>(m_keys.size()) == m_count) {
+            break;
+        }
+        if (held.count(k) == 0) {
+            m_keys.push_back(k);
+        }
+    }
+    // Rows deleted meanwhile leave their places to keys that find no row.
+    m_keys.resize(static_cast<std::size_t>(m_count), kNoRowKey);
+    m_allKeys = nullptr;
+}
+
+int RecordRows::find(std::int64_t key, int hint) {
+    if (hint >= 0 && hint < static_cast<int>(m_keys.size()) && m_keys[static_cast<std::size_t>(hint)] == key) {
         return hint;
     }
+    completeKeys();
     const auto it = std::find(m_keys.begin(), m_keys.end(), key);
     return it == m_keys.end() ? -1 : static_cast<int>(it - m_keys.begin());
 }
 
 std::shared_ptr<const Row> RecordRows::cached(int position) const {
-    const auto it = m_cache.find(key(position));
+    if (position >= static_cast<int>(m_keys.size())) {
+        return nullptr;
+    }
+    const auto it = m_cache.find(m_keys[static_cast<std::size_t>(position)]);
     return it == m_cache.end() ? nullptr : it->second.row;
 }
 
@@ -96,8 +140,10 @@ void RecordRows::trim() {
 }
 
 void RecordRows::append(Row row) {
+    completeKeys();
     const std::int64_t k = keyed() ? row.rowid : static_cast<std::int64_t>(size());
     m_keys.push_back(k);
+    ++m_count;
     m_cache[k] = Entry{std::make_shared<const Row>(std::move(row)), ++m_tick};
     trim();
 }
@@ -109,8 +155,10 @@ void RecordRows::replace(Row row) {
 }
 
 void RecordRows::remove(int position) {
+    completeKeys();
     m_cache.erase(key(position));
     m_keys.erase(m_keys.begin() + position);
+    --m_count;
 }
 
 } // namespace tw::engine

@@ -22,6 +22,8 @@ struct Row {
 
 /// Reads the rows of the given keys, in any order; keys it does not return count as deleted.
 using PageReader = std::function<std::vector<Row>(const std::vector<std::int64_t>& keys)>;
+/// Reads every key of the rows, in order.
+using KeyReader = std::function<std::vector<std::int64_t>()>;
 
 /// The rows of a recordset and of its clones. Either held whole (the result of a query that is
 /// not one table's rows), or as the keys of its rows in order, the rows themselves read a page at
@@ -34,16 +36,20 @@ public:
 
     /// Rows held whole.
     RecordRows(QStringList names, std::vector<Row> rows);
-    /// Rows known by key, read through reader.
-    RecordRows(QStringList names, std::vector<std::int64_t> keys, PageReader reader, int pageRows = kPageRows,
-               int cachedRows = kCachedRows);
+    /// Rows known by key, read through reader. With allKeys, firstKeys are the first of count keys
+    /// and allKeys reads them all when a later one is first needed: those already held keep their
+    /// places, the others follow in order up to count, and positions left over read as deleted.
+    RecordRows(QStringList names, std::vector<std::int64_t> firstKeys, PageReader reader, int count = -1,
+               KeyReader allKeys = {}, int pageRows = kPageRows, int cachedRows = kCachedRows);
 
     const QStringList& names() const { return m_names; }
-    int size() const { return static_cast<int>(m_keys.size()); }
+    int size() const { return m_count; }
     bool keyed() const { return static_cast<bool>(m_reader); }
-    std::int64_t key(int position) const { return m_keys[static_cast<std::size_t>(position)]; }
+    std::int64_t key(int position);
     /// Where the key lies now, looking first at hint; -1 when it is not held.
-    int find(std::int64_t key, int hint) const;
+    int find(std::int64_t key, int hint);
+    /// Keys held so far, for tests of what is read when.
+    int keysHeld() const { return static_cast<int>(m_keys.size()); }
 
     /// The row at a position; reads its page when it is not cached. Fails as the reader fails.
     std::shared_ptr<const Row> row(int position);
@@ -68,9 +74,12 @@ private:
     };
     void readPageAt(int position);
     void trim();
+    void completeKeys();
 
     QStringList m_names;
     std::vector<std::int64_t> m_keys;
+    int m_count = 0;
+    KeyReader m_allKeys;
     PageReader m_reader;
     int m_pageRows = kPageRows;
     std::size_t m_cachedRows = kCachedRows;

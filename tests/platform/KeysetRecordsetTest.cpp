@@ -104,7 +104,8 @@ TEST_F(KeysetRecordsetTest, ARowDeletedAndOneChangedElsewhereBetweenPagesShowAsD
     fill(3 * kPage);
     Database db = Database::open(m_store);
     Recordset rs = openBig(db);
-    ASSERT_EQ(numberAt(rs, 0), 1); // the first page is read
+    ASSERT_EQ(numberAt(rs, 0), 1);                     // the first page is read
+    ASSERT_EQ(numberAt(rs, 3 * kPage - 1), 3 * kPage); // and the last, as Ctrl+End does: every key is held
     {
         Database other = Database::open(m_store);
         other.Execute(
@@ -131,11 +132,30 @@ TEST_F(KeysetRecordsetTest, ARowDeletedAndOneChangedElsewhereBetweenPagesShowAsD
     EXPECT_EQ(rs.Field(kNumber), Variant(102));
 }
 
+TEST_F(KeysetRecordsetTest, ARowDeletedElsewhereBeforeItsKeyWasReadLeavesTheListAndItsLastPlaceReadsAsDeleted) {
+    fill(3 * kPage);
+    Database db = Database::open(m_store);
+    Recordset rs = openBig(db); // counts the rows, reads the first page of keys and rows
+    {
+        Database other = Database::open(m_store);
+        other.Execute(
+            QStringLiteral("DELETE FROM [Custom Error Numbers] WHERE [Project] = 'Big' AND [CustErrNum] = 101"));
+    }
+
+    ASSERT_EQ(rs.RecordCount(), 3 * kPage) << "the count stays as it was read";
+    EXPECT_EQ(numberAt(rs, kPage - 1), kPage);
+    EXPECT_EQ(numberAt(rs, 99), 100);
+    EXPECT_EQ(numberAt(rs, 100), 102);
+    EXPECT_EQ(numberAt(rs, 3 * kPage - 2), 3 * kPage);
+    EXPECT_TRUE(rs.rowDeleted(3 * kPage - 1));
+}
+
 TEST_F(KeysetRecordsetTest, AKeyThatAnotherProgramsInsertTookOverNeverShowsThatRow) {
     // The row stored last holds the highest rowid, which SQLite hands out again once it is gone.
     fill(3 * kPage, 151);
     Database db = Database::open(m_store);
     Recordset rs = openBig(db);
+    ASSERT_EQ(numberAt(rs, kPage), kPage + 1); // a row past the first page: every key is held
     {
         Database other = Database::open(m_store);
         const auto rowidOf = [&](const QString& where) {
@@ -225,6 +245,48 @@ TEST_F(KeysetRecordsetTest, ARowAddedThroughTheRecordsetJoinsItsEnd) {
 
 // ---------------------------------------------------------------------------------------------
 // The rows in memory stay bounded whatever the number of keys.
+
+TEST(RecordRowsTest, KeysReadLaterKeepTheHeldOnesInPlaceAndFillTheCount) {
+    struct Case {
+        std::vector<std::int64_t> later;
+        std::vector<std::int64_t> expected;
+    };
+    // Held: 1, 2, 3 of 6. Key 2 deleted and 7 added meanwhile; then most rows deleted meanwhile.
+    for (const Case& c : {Case{{1, 3, 4, 5, 6, 7}, {1, 2, 3, 4, 5, 6}}, Case{{1, 2}, {1, 2, 0, 0, 0, 0}}}) {
+        int reads = 0;
+        RecordRows rows(
+            {QStringLiteral("n")}, {1, 2, 3},
+            [&](const std::vector<std::int64_t>& wanted) {
+                std::vector<Row> found;
+                for (const std::int64_t k : wanted) {
+                    if (std::find(c.later.begin(), c.later.end(), k) != c.later.end()) {
+                        found.push_back(Row{k, {Variant(k)}, false});
+                    }
+                }
+                return found;
+            },
+            6,
+            [&] {
+                ++reads;
+                return c.later;
+            },
+            2);
+        ASSERT_EQ(rows.size(), 6);
+        EXPECT_EQ(rows.row(0)->values.front(), Variant(1));
+        EXPECT_EQ(reads, 0) << "the first page needs no more keys";
+        std::vector<std::int64_t> shown;
+        for (int i = 0; i < rows.size(); ++i) {
+            const auto r = rows.row(i);
+            shown.push_back(r->deleted ? 0 : r->values.front().toInteger());
+        }
+        EXPECT_EQ(reads, 1);
+        std::vector<std::int64_t> expected = c.expected;
+        if (c.later.size() == 6) {
+            expected[1] = 0; // held, and gone from the store
+        }
+        EXPECT_EQ(shown, expected);
+    }
+}
 
 TEST(RecordRowsTest, ReadsOnlyThePagesAskedForAndKeepsABoundedNumber) {
     constexpr int kKeys = 10000;

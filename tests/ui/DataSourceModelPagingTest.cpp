@@ -47,6 +47,7 @@ TEST_F(DataSourceModelPagingTest, CountsEveryRowAtOnceAndShowsTheLastOne) {
 }
 
 TEST_F(DataSourceModelPagingTest, ARowDeletedElsewhereShowsAsDeletedAndCannotBeEditedOrDragged) {
+    ASSERT_EQ(m_model.data(m_model.index(70, 0)).toInt(), 71); // scrolled past the first page: every key held
     elsewhere(QStringLiteral("DELETE FROM [Custom Error Numbers] WHERE [CustErrNum] = 150"));
     elsewhere(
         QStringLiteral("UPDATE [Custom Error Numbers] SET [CustFunctionName] = 'Renamed' WHERE [CustErrNum] = 151"));
