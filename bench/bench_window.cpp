@@ -2,7 +2,9 @@
 // paint) beside a bare Qt window's start, and Enter on the 65,536-row project to the painted record
 // list beside bare SQLite, with the memory the list takes.
 #include "BenchSupport.h"
+#include "platform/Engine.h"
 #include "platform/MessageBoxes.h"
+#include "store/CustomErrorQueries.h"
 #include "store/Schema.h"
 #include "ui/FrmMain.h"
 #include "ui/MainWindowFactory.h"
@@ -272,6 +274,20 @@ void BM_EnterBigProject_BareKeyset(benchmark::State& state) {
     }
 }
 
+// The record list's recordset through our layer alone: opened on the big project, its first screen read.
+void BM_EnterBigProject_Layer(benchmark::State& state) {
+    tw::engine::Database db = tw::engine::Database::open(Fixture::get().store());
+    const tw::engine::Query query = tw::queries::projectRows(tw::Variant(Fixture::get().bigProject()));
+    for (auto _ : state) {
+        const tw::engine::Recordset rs = db.OpenRecordset(query);
+        for (int row = 0; row < 16; ++row) {
+            for (int c = 0; c < rs.fieldNames().size(); ++c) {
+                benchmark::DoNotOptimize(rs.value(row, c));
+            }
+        }
+    }
+}
+
 // What the big list costs in memory: Enter, Ctrl+End to its last row, Enter again.
 void BM_EnterBigProject_Memory(benchmark::State& state) {
     Window& w = Window::get();
@@ -302,6 +318,7 @@ void BM_EnterBigProject_Memory(benchmark::State& state) {
 BENCHMARK(BM_EnterBigProject_Memory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_EnterBigProject_FloorCountFirstScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnterBigProject_BareKeyset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnterBigProject_Layer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnterBigProject_Window)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowStart_BareQt)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_WindowStart_Program)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(15);
@@ -321,6 +338,7 @@ int main(int argc, char** argv) {
     }
     bench::RatioReporter reporter({{"BM_EnterBigProject_Window", "BM_EnterBigProject_FloorCountFirstScreen"},
                                    {"BM_EnterBigProject_Window", "BM_EnterBigProject_BareKeyset"},
+                                   {"BM_EnterBigProject_Layer", "BM_EnterBigProject_FloorCountFirstScreen"},
                                    {"BM_WindowStart_Program/0", "BM_WindowStart_BareQt/0"},
                                    {"BM_WindowStart_Program/1", "BM_WindowStart_BareQt/1"}},
                                   "see each goal");
