@@ -7,6 +7,7 @@
 #include "store/CustomErrorQueries.h"
 #include "store/Schema.h"
 #include "ui/FrmMain.h"
+#include "ui/Layout.h"
 #include "ui/MainWindowFactory.h"
 #include "ui/QtClipboard.h"
 
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -90,6 +92,11 @@ int runChild(const char* mode, const char* directory) {
         shown = tw::createMainWindow(tw::AppContext{state, boxes, clipboard});
     } else {
         bare.resize(625, 430); // the main window's size at 96 DPI
+        if (std::strcmp(mode, "bare-text") == 0) {
+            // One line in the form's font: the font system is started, as in any window with text.
+            auto* label = new QLabel(QStringLiteral("Function / Sub Name"), &bare);
+            label->setFont(tw::formFont());
+        }
     }
     PaintWatch watch(shown);
     shown->show();
@@ -154,6 +161,11 @@ void BM_WindowStart_Program(benchmark::State& state) {
 }
 void BM_WindowStart_BareQt(benchmark::State& state) {
     windowStart(state, "bare");
+}
+// A bare window with one line of text: the font system starts as in any window with text. Favours
+// the program less than the bare window, which never starts it.
+void BM_WindowStart_BareQtWithText(benchmark::State& state) {
+    windowStart(state, "bare-text");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -321,6 +333,7 @@ BENCHMARK(BM_EnterBigProject_BareKeyset)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnterBigProject_Layer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnterBigProject_Window)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowStart_BareQt)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_WindowStart_BareQtWithText)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_WindowStart_Program)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_WindowStart_BareQt)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_WindowStart_Program)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(15);
@@ -340,6 +353,7 @@ int main(int argc, char** argv) {
                                    {"BM_EnterBigProject_Window", "BM_EnterBigProject_BareKeyset"},
                                    {"BM_EnterBigProject_Layer", "BM_EnterBigProject_FloorCountFirstScreen"},
                                    {"BM_WindowStart_Program/0", "BM_WindowStart_BareQt/0"},
+                                   {"BM_WindowStart_Program/0", "BM_WindowStart_BareQtWithText/0"},
                                    {"BM_WindowStart_Program/1", "BM_WindowStart_BareQt/1"}},
                                   "see each goal");
     reporter.setGoal("BM_EnterBigProject_Window", "<= 2x count + first screen");
