@@ -144,9 +144,9 @@ std::string storeDir(int size) {
     return (size == 0 ? emptyStoreDir() : QFileInfo(Fixture::get().store()).absolutePath()).toStdString();
 }
 
-void windowStart(benchmark::State& state, const char* mode) {
+void windowStart(benchmark::State& state, const char* mode, int size) {
     const std::string self = selfPath();
-    const std::string dir = storeDir(static_cast<int>(state.range(0)));
+    const std::string dir = storeDir(size);
     for (auto _ : state) {
         if (!startChild(self, mode, dir)) {
             state.SkipWithError("the child failed");
@@ -155,17 +155,23 @@ void windowStart(benchmark::State& state, const char* mode) {
     }
 }
 
-// Argument 0: an empty store; 1: the store of 1,000,000 rows and the big project.
-void BM_WindowStart_Program(benchmark::State& state) {
-    windowStart(state, "program");
+// On an empty store, and on the store of 1,000,000 rows with the big project.
+void BM_WindowStart_Program_EmptyStore(benchmark::State& state) {
+    windowStart(state, "program", 0);
 }
-void BM_WindowStart_BareQt(benchmark::State& state) {
-    windowStart(state, "bare");
+void BM_WindowStart_BareQt_EmptyStore(benchmark::State& state) {
+    windowStart(state, "bare", 0);
 }
 // A bare window with one line of text: the font system starts as in any window with text. Favours
 // the program less than the bare window, which never starts it.
-void BM_WindowStart_BareQtWithText(benchmark::State& state) {
-    windowStart(state, "bare-text");
+void BM_WindowStart_BareQtWithText_EmptyStore(benchmark::State& state) {
+    windowStart(state, "bare-text", 0);
+}
+void BM_WindowStart_Program_BigStore(benchmark::State& state) {
+    windowStart(state, "program", 1);
+}
+void BM_WindowStart_BareQt_BigStore(benchmark::State& state) {
+    windowStart(state, "bare", 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -332,11 +338,11 @@ BENCHMARK(BM_EnterBigProject_FloorCountFirstScreen)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_EnterBigProject_BareKeyset)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnterBigProject_Layer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnterBigProject_Window)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WindowStart_BareQt)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_WindowStart_BareQtWithText)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_WindowStart_Program)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_WindowStart_BareQt)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_WindowStart_Program)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_WindowStart_BareQt_EmptyStore)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_WindowStart_BareQtWithText_EmptyStore)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_WindowStart_Program_EmptyStore)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_WindowStart_BareQt_BigStore)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_WindowStart_Program_BigStore)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
 
@@ -352,13 +358,13 @@ int main(int argc, char** argv) {
     bench::RatioReporter reporter({{"BM_EnterBigProject_Window", "BM_EnterBigProject_FloorCountFirstScreen"},
                                    {"BM_EnterBigProject_Window", "BM_EnterBigProject_BareKeyset"},
                                    {"BM_EnterBigProject_Layer", "BM_EnterBigProject_FloorCountFirstScreen"},
-                                   {"BM_WindowStart_Program/0", "BM_WindowStart_BareQt/0"},
-                                   {"BM_WindowStart_Program/0", "BM_WindowStart_BareQtWithText/0"},
-                                   {"BM_WindowStart_Program/1", "BM_WindowStart_BareQt/1"}},
+                                   {"BM_WindowStart_Program_EmptyStore", "BM_WindowStart_BareQt_EmptyStore"},
+                                   {"BM_WindowStart_Program_EmptyStore", "BM_WindowStart_BareQtWithText_EmptyStore"},
+                                   {"BM_WindowStart_Program_BigStore", "BM_WindowStart_BareQt_BigStore"}},
                                   "see each goal");
     reporter.setGoal("BM_EnterBigProject_Window", "<= 2x count + first screen");
-    reporter.setGoal("BM_WindowStart_Program/0", "<= 1.3x bare + 5 ms");
-    reporter.setGoal("BM_WindowStart_Program/1", "<= 1.3x bare + 5 ms");
+    reporter.setGoal("BM_WindowStart_Program_EmptyStore", "<= 1.3x bare + 5 ms");
+    reporter.setGoal("BM_WindowStart_Program_BigStore", "<= 1.3x bare + 5 ms");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
