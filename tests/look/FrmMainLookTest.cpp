@@ -238,8 +238,7 @@ TEST_F(FrmMainLookTest, TheDisabledStyleBoxReadsLikeTheBoxesBesideIt) {
     // And drawn so: the inside of the box shows that background.
     const QImage image = picture();
     const QPoint inside = value->mapTo(window(), QPoint(value->width() - 4, value->height() / 2));
-    const qreal dpr = window()->devicePixelRatioF();
-    EXPECT_EQ(image.pixelColor(int(inside.x() * dpr), int(inside.y() * dpr)), base);
+    EXPECT_TRUE(allOf(image, inside, base));
 }
 
 class GridLookTest : public MainWindowTest {
