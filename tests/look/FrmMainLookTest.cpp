@@ -77,8 +77,8 @@ protected:
     // The window as drawn, in device pixels.
     QImage picture() const { return window()->grab().toImage(); }
     // The device pixels of the logical pixel at p (in the window): its edges scaled and rounded,
-    // as Qt rounds a widget's clip, so that neighbouring pixels share none. At 1.25 a pixel gets
-    // one or two of them, and one that starts a quarter into a device pixel does not get that one.
+    // as Qt rounds a widget's clip, so that each device pixel goes to the logical pixel holding its
+    // centre and to no neighbour. At 1.25 a logical pixel gets one or two of them.
     QRect devicePixelsOf(const QPoint& p) const {
         const qreal dpr = window()->devicePixelRatioF();
         const QPoint topLeft = (QPointF(p) * dpr).toPoint();
