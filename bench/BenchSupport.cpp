@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <stdexcept>
 
@@ -14,6 +16,13 @@ namespace bench {
 namespace {
 constexpr int kProjects = 10000;
 constexpr int kRowsPerProject = 100;
+
+// Times as Google Benchmark reports them here: in the unit each benchmark chose.
+std::string shownTime(double t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", t);
+    return text;
+}
 
 QString projectName(int i) {
     return QStringLiteral("Project%1").arg(i, 5, 10, QLatin1Char('0'));
@@ -108,6 +117,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     for (const Run& run : runs) {
         if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
             m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            m_units[run.run_name.function_name] = benchmark::GetTimeUnitString(run.time_unit);
         }
     }
 }
@@ -120,8 +130,54 @@ void RatioReporter::Finalize() {
         const auto b = m_times.find(floor);
         if (a != m_times.end() && b != m_times.end() && b->second > 0) {
             std::printf("  %-36s / %-32s %6.2fx\n", ours.c_str(), floor.c_str(), a->second / b->second);
+            const auto goal = m_goals.find(ours);
+            char ratio[32];
+            std::snprintf(ratio, sizeof ratio, "%.2fx", a->second / b->second);
+            summarise(ours + " / " + floor, shownTime(a->second) + " " + m_units[ours],
+                      shownTime(b->second) + " " + m_units[floor], ratio, goal == m_goals.end() ? m_aim : goal->second);
         }
     }
+}
+
+void summarise(const std::string& figure, const std::string& ours, const std::string& floor, const std::string& ratio,
+               const std::string& goal) {
+    const char* file = std::getenv("TRAPWISE_BENCH_SUMMARY");
+    if (file == nullptr || *file == '\0') {
+        return;
+    }
+    if (std::FILE* out = std::fopen(file, "a")) {
+        std::fprintf(out, "%s\t%s\t%s\t%s\t%s\n", figure.c_str(), ours.c_str(), floor.c_str(), ratio.c_str(),
+                     goal.c_str());
+        std::fclose(out);
+    }
+}
+
+namespace {
+long statusKiB(const char* key) {
+    std::FILE* in = std::fopen("/proc/self/status", "r");
+    if (in == nullptr) {
+        return -1;
+    }
+    char line[256];
+    long kib = -1;
+    const std::size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, in) != nullptr) {
+        if (std::strncmp(line, key, n) == 0) {
+            kib = std::strtol(line + n, nullptr, 10);
+            break;
+        }
+    }
+    std::fclose(in);
+    return kib;
+}
+} // namespace
+
+long residentKiB() {
+    return statusKiB("VmRSS:");
+}
+
+long peakResidentKiB() {
+    return statusKiB("VmHWM:");
 }
 
 } // namespace bench

@@ -50,11 +50,24 @@ public:
         : m_pairs(std::move(pairs)), m_aim(std::move(aim)) {}
     void ReportRuns(const std::vector<Run>& runs) override;
     void Finalize() override;
+    /// The goal written beside one pair in the closing summary, in place of the aim.
+    void setGoal(const std::string& ours, std::string goal) { m_goals[ours] = std::move(goal); }
 
 private:
     std::vector<std::pair<std::string, std::string>> m_pairs;
     std::string m_aim;
     std::map<std::string, double> m_times;
+    std::map<std::string, std::string> m_goals;
+    std::map<std::string, std::string> m_units;
 };
+
+/// Adds a line to the one table that scripts/bench prints at its end (the file named by
+/// TRAPWISE_BENCH_SUMMARY; nothing when it is not set).
+void summarise(const std::string& figure, const std::string& ours, const std::string& floor, const std::string& ratio,
+               const std::string& goal);
+
+/// Resident and peak resident memory of this process, in KiB (VmRSS and VmHWM).
+long residentKiB();
+long peakResidentKiB();
 
 } // namespace bench

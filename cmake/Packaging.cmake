@@ -57,6 +57,8 @@ list(APPEND _compressed ${_generated}/changelog.gz)
 add_custom_target(trapwise-install-files ALL DEPENDS ${_icons} ${_compressed})
 
 install(DIRECTORY ${_generated}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/bash-completion/trapwise-store
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_SOURCE_DIR}/README.md ${_generated}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

@@ -1,5 +1,5 @@
 #include "StandardOptions.h"
-#include "store/StoreTool.h"
+#include "register/StoreTool.h"
 
 #include <QCoreApplication>
 
@@ -11,10 +11,11 @@ int main(int argc, char** argv) {
         return *status;
     }
     const QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    tw::reg::Output out(stdout);
+    tw::reg::Output err(stderr);
     const int status = tw::runStoreTool(QCoreApplication::arguments().mid(1), out, err);
-    out.flush();
+    // Output that could not be written (a full disk, a closed pipe) is a failure of the run.
+    const bool written = out.flush();
     err.flush();
-    return status;
+    return written || status != 0 ? status : 1;
 }

@@ -1,11 +1,11 @@
 #include "host/HostWindow.h"
 
 #include "host/AddInManagerDialog.h"
-#include "host/AtomicSave.h"
 #include "host/CodePane.h"
-#include "host/HandlerInsertion.h"
 #include "host/RecentFiles.h"
 #include "platform/Failure.h"
+#include "vbsource/AtomicSave.h"
+#include "vbsource/HandlerInsertion.h"
 #include "vbsource/ModuleReader.h"
 #include "vbsource/ProjectFile.h"
 
@@ -24,6 +24,11 @@
 #include <algorithm>
 
 namespace tw::host {
+
+using vbsource::HandlerInsertion;
+using vbsource::planHandlerInsertion;
+using vbsource::Refusal;
+using vbsource::saveFileAtomically;
 
 namespace {
 

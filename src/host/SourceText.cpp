@@ -1,6 +1,6 @@
 #include "host/SourceText.h"
 
-#include "host/Windows1252.h"
+#include "vbsource/Windows1252.h"
 
 #include <QTextBlock>
 #include <QTextBlockUserData>
@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace tw::host {
+
+using vbsource::decodeWindows1252;
+using vbsource::encodeWindows1252;
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "platform/Failure.h"
 #include "platform/Files.h"
+#include "platform/RecordRows.h"
 #include "platform/SqliteHandles.h"
 
 #include <QFile>
@@ -410,7 +411,9 @@ namespace {
 std::shared_ptr<Connection> connect(const QString& path) {
     const QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
+    // A connection is used by one thread only; SQLite's own mutex would cost every column read.
+    const int rc = sqlite3_open_v2(file.constData(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX, nullptr);
     DbHandle db(raw);
     if (rc != SQLITE_OK) {
         const QString engineText =
@@ -504,60 +507,94 @@ std::shared_ptr<Connection> connectStore(const QString& path) {
 // Query
 
 Query Query::wholeTable(const QString& tableName) {
-    return Query{QStringLiteral("SELECT rowid, * FROM ") + bracketed(tableName), {}, tableName};
+    return Query{QStringLiteral("SELECT rowid, * FROM ") + bracketed(tableName), {}, tableName, QString(), QString()};
 }
 
+namespace {
+
+/// True for a clause of only an optional WHERE and an optional ORDER BY; condition takes the WHERE's
+/// condition (empty without one).
+bool plainClause(const QString& clause, QString* condition) {
+    static const QRegularExpression parts(QStringLiteral(R"(^\s*(?:WHERE\s+(.*?))?\s*(?:ORDER\s+BY\s+.*)?$)"),
+                                          QRegularExpression::CaseInsensitiveOption |
+                                              QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = parts.match(clause);
+    if (condition != nullptr) {
+        *condition = m.hasMatch() ? m.captured(1).trimmed() : QString();
+    }
+    return m.hasMatch();
+}
+
+} // namespace
+
 Query Query::tableRows(const QString& tableName, const QString& clause, std::vector<Variant> params) {
+    QString condition;
+    plainClause(clause, &condition);
     return Query{QStringLiteral("SELECT rowid, * FROM ") + bracketed(tableName) + QLatin1Char(' ') + clause,
-                 std::move(params), tableName};
+                 std::move(params), tableName, clause, condition};
 }
 
 Query Query::readOnly(const QString& sql, std::vector<Variant> params) {
-    return Query{sql, std::move(params), QString()};
+    return Query{sql, std::move(params), QString(), QString(), QString()};
 }
 
 // ---------------------------------------------------------------------------------------------
 // Recordset
 
-struct Row {
-    std::int64_t rowid = 0;
-    std::vector<Variant> values;
-};
-
-struct RowSet {
-    QStringList names;
-    std::vector<std::shared_ptr<Row>> rows;
-};
-
 namespace {
 
 const QString kNoCurrentRecord = QStringLiteral("No current record.");
 const QString kRecordDeleted = QStringLiteral("Record is deleted.");
+const QString kDeletedElsewhere = QStringLiteral("The row was deleted by another program meanwhile.");
+
+/// The names of a statement's columns; with rowids, the first column is the rowid and is left out.
+QStringList columnNames(Statement& statement, bool withRowid) {
+    const int columns = sqlite3_column_count(statement.get());
+    if (withRowid && (columns < 1 || QString::fromUtf8(sqlite3_column_name(statement.get(), 0))
+                                             .compare(QLatin1String("rowid"), Qt::CaseInsensitive) != 0)) {
+        throw EngineError(QStringLiteral("An updatable query must select the rowid first."));
+    }
+    QStringList names;
+    for (int c = withRowid ? 1 : 0; c < columns; ++c) {
+        names << QString::fromUtf8(sqlite3_column_name(statement.get(), c));
+    }
+    return names;
+}
 
 /// Reads every row of a statement; with rowids, the first column is the rowid.
-void readRows(Statement& statement, bool withRowid, RowSet& into) {
+std::vector<Row> readRows(Statement& statement, bool withRowid) {
     const int columns = sqlite3_column_count(statement.get());
     const int first = withRowid ? 1 : 0;
-    if (into.names.isEmpty()) {
-        if (withRowid && (columns < 1 || QString::fromUtf8(sqlite3_column_name(statement.get(), 0))
-                                                 .compare(QLatin1String("rowid"), Qt::CaseInsensitive) != 0)) {
-            throw EngineError(QStringLiteral("An updatable query must select the rowid first."));
-        }
-        for (int c = first; c < columns; ++c) {
-            into.names << QString::fromUtf8(sqlite3_column_name(statement.get(), c));
-        }
-    }
+    std::vector<Row> rows;
     while (statement.step()) {
-        auto row = std::make_shared<Row>();
+        Row row;
         if (withRowid) {
-            row->rowid = sqlite3_column_int64(statement.get(), 0);
+            row.rowid = sqlite3_column_int64(statement.get(), 0);
         }
-        row->values.reserve(static_cast<std::size_t>(columns - first));
+        row.values.reserve(static_cast<std::size_t>(columns - first));
         for (int c = first; c < columns; ++c) {
-            row->values.push_back(columnValue(statement.get(), c));
+            row.values.push_back(columnValue(statement.get(), c));
         }
-        into.rows.push_back(std::move(row));
+        rows.push_back(std::move(row));
     }
+    return rows;
+}
+
+/// The statement that reads one page of a keyed recordset: its rows by rowid, each only while it
+/// still meets the recordset's condition, so that a key another program's insert has taken over
+/// never shows that program's row. NOT INDEXED keeps the planner on the rowid look-ups.
+QString pageSql(const Query& query, int keyParams) {
+    QString sql =
+        QStringLiteral("SELECT rowid, * FROM ") + bracketed(query.table) + QStringLiteral(" NOT INDEXED WHERE ");
+    if (!query.condition.isEmpty()) {
+        sql += QLatin1Char('(') + query.condition + QStringLiteral(") AND ");
+    }
+    QStringList marks;
+    const auto firstKey = static_cast<int>(query.params.size()) + 1;
+    for (int i = 0; i < keyParams; ++i) {
+        marks << QStringLiteral("?%1").arg(firstKey + i);
+    }
+    return sql + QStringLiteral("rowid IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 /// A savepoint that undoes its work unless released; safe inside and outside a transaction.
@@ -588,64 +625,56 @@ struct Recordset::Impl {
     enum class EditMode { None, Adding, Editing };
 
     std::shared_ptr<Connection> conn;
-    std::shared_ptr<RowSet> set;
+    std::shared_ptr<RecordRows> set;
     QString table;
 
     Where where = Where::AfterLast;
     int index = 0; // the row, or for OnDeleted the row that followed the deleted one
-    std::shared_ptr<Row> current;
+    std::int64_t currentKey = 0;
     bool noMatch = false;
 
     EditMode editMode = EditMode::None;
     std::vector<Variant> buffer;
     std::vector<bool> touched;
-    std::shared_ptr<Row> editTarget;
+    std::int64_t editKey = 0;
 
-    int size() const { return static_cast<int>(set->rows.size()); }
+    int size() const { return set->size(); }
 
     void goTo(int row) {
         where = Where::OnRow;
         index = row;
-        current = set->rows[static_cast<std::size_t>(row)];
+        currentKey = set->key(row);
     }
     void goFirst() {
-        if (set->rows.empty()) {
-            where = Where::AfterLast;
-            current.reset();
+        if (size() == 0) {
+            goAfterLast();
         } else {
             goTo(0);
         }
     }
-    void goAfterLast() {
-        where = Where::AfterLast;
-        current.reset();
-    }
+    void goAfterLast() { where = Where::AfterLast; }
 
     /// Where the current row now lies (another cursor may have deleted rows), or -1.
-    int locate() const {
-        if (where != Where::OnRow || !current) {
-            return -1;
-        }
-        if (index < size() && set->rows[static_cast<std::size_t>(index)] == current) {
-            return index;
-        }
-        const auto it = std::find(set->rows.begin(), set->rows.end(), current);
-        return it == set->rows.end() ? -1 : static_cast<int>(it - set->rows.begin());
-    }
+    int locate() const { return where == Where::OnRow ? set->find(currentKey, index) : -1; }
 
-    /// The current row; fails when there is none.
-    const std::shared_ptr<Row>& currentRow() {
+    /// The current row; fails when there is none or it has gone from the store.
+    std::shared_ptr<const Row> currentRow() {
         const int at = locate();
         if (at < 0) {
             throw EngineError(where == Where::AfterLast ? kNoCurrentRecord : kRecordDeleted);
         }
         index = at;
-        return current;
+        std::shared_ptr<const Row> row = set->row(at);
+        if (row->deleted) {
+            throw EngineError(kDeletedElsewhere);
+        }
+        return row;
     }
 
     int column(const QString& name) const {
-        for (qsizetype i = 0; i < set->names.size(); ++i) {
-            if (set->names[i].compare(name, Qt::CaseInsensitive) == 0) {
+        const QStringList& names = set->names();
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (names[i].compare(name, Qt::CaseInsensitive) == 0) {
                 return static_cast<int>(i);
             }
         }
@@ -671,23 +700,22 @@ struct Recordset::Impl {
         editMode = EditMode::None;
         buffer.clear();
         touched.clear();
-        editTarget.reset();
+        editKey = 0;
     }
 
-    /// Reads one stored row back, so the cache holds what the table holds.
-    std::shared_ptr<Row> reread(std::int64_t rowid) {
-        RowSet fresh;
+    /// Reads one stored row back, so the rows hold what the table holds.
+    Row reread(std::int64_t rowid) {
         Statement statement = conn->prepare(QStringLiteral("SELECT rowid, * FROM ") + bracketed(table) +
                                             QStringLiteral(" WHERE rowid = ?1"));
         statement.bind({Variant(rowid)});
-        readRows(statement, true, fresh);
-        if (fresh.rows.empty()) {
-            throw EngineError(QStringLiteral("The row was deleted by another program meanwhile."));
-        }
-        if (fresh.names.size() != set->names.size()) {
+        if (columnNames(statement, true).size() != set->names().size()) {
             throw EngineError(QStringLiteral("The table '%1' was changed by another program meanwhile.").arg(table));
         }
-        return fresh.rows.front();
+        std::vector<Row> fresh = readRows(statement, true);
+        if (fresh.empty()) {
+            throw EngineError(kDeletedElsewhere);
+        }
+        return std::move(fresh.front());
     }
 };
 
@@ -710,17 +738,17 @@ namespace {
 
 bool Recordset::AtBOF() const {
     TW_REQUIRE_OPEN();
-    return m->set->rows.empty() && m->where != Impl::Where::OnDeleted;
+    return m->size() == 0 && m->where != Impl::Where::OnDeleted;
 }
 
 bool Recordset::AtEOF() const {
     TW_REQUIRE_OPEN();
-    return m->where == Impl::Where::AfterLast || (m->set->rows.empty() && m->where != Impl::Where::OnDeleted);
+    return m->where == Impl::Where::AfterLast || (m->size() == 0 && m->where != Impl::Where::OnDeleted);
 }
 
 long Recordset::RecordCount() const {
     TW_REQUIRE_OPEN();
-    return static_cast<long>(m->set->rows.size());
+    return static_cast<long>(m->size());
 }
 
 Variant Recordset::Field(const QString& name) const {
@@ -746,7 +774,7 @@ void Recordset::AddNew() {
     TW_REQUIRE_OPEN();
     m->requireUpdatable();
     m->cancelEdit();
-    const auto n = static_cast<std::size_t>(m->set->names.size());
+    const auto n = static_cast<std::size_t>(m->set->names().size());
     m->buffer.assign(n, Variant::null());
     m->touched.assign(n, false);
     m->editMode = Impl::EditMode::Adding;
@@ -755,11 +783,11 @@ void Recordset::AddNew() {
 void Recordset::Edit() {
     TW_REQUIRE_OPEN();
     m->requireUpdatable();
-    const std::shared_ptr<Row> row = m->currentRow();
+    const std::shared_ptr<const Row> row = m->currentRow();
     m->cancelEdit();
     m->buffer = row->values;
     m->touched.assign(m->buffer.size(), false);
-    m->editTarget = row;
+    m->editKey = row->rowid;
     m->editMode = Impl::EditMode::Editing;
 }
 
@@ -770,12 +798,13 @@ void Recordset::Update() {
     }
     m->requireUpdatable();
     Connection& conn = *m->conn;
+    const QStringList& fieldNames = m->set->names();
 
     QStringList names;
     std::vector<Variant> values;
     for (std::size_t i = 0; i < m->touched.size(); ++i) {
         if (m->touched[i]) {
-            names << m->set->names[static_cast<qsizetype>(i)];
+            names << fieldNames[static_cast<qsizetype>(i)];
             values.push_back(m->buffer[i]);
         }
     }
@@ -802,7 +831,7 @@ void Recordset::Update() {
         statement.step(written);
         rowid = sqlite3_last_insert_rowid(conn.handle());
     } else {
-        rowid = m->editTarget->rowid;
+        rowid = m->editKey;
         if (!names.isEmpty()) {
             QStringList sets;
             for (qsizetype i = 0; i < names.size(); ++i) {
@@ -816,18 +845,18 @@ void Recordset::Update() {
             statement.bind(params);
             statement.step(written);
             if (sqlite3_changes(conn.handle()) == 0) {
-                throw EngineError(QStringLiteral("The row was deleted by another program meanwhile."));
+                throw EngineError(kDeletedElsewhere);
             }
         }
     }
-    const std::shared_ptr<Row> stored = m->reread(rowid);
+    Row stored = m->reread(rowid);
     savepoint.release();
 
     if (m->editMode == Impl::EditMode::Adding) {
-        m->set->rows.push_back(stored);
+        m->set->append(std::move(stored));
     } else {
-        // In place, so that every cursor sharing the rows sees the change.
-        m->editTarget->values = std::move(stored->values);
+        // Through the shared rows, so that every cursor over them sees the change.
+        m->set->replace(std::move(stored));
     }
     m->cancelEdit();
 }
@@ -840,7 +869,7 @@ void Recordset::CancelUpdate() {
 void Recordset::Delete() {
     TW_REQUIRE_OPEN();
     m->requireUpdatable();
-    const std::shared_ptr<Row> row = m->currentRow();
+    const std::shared_ptr<const Row> row = m->currentRow();
     m->cancelEdit();
     {
         Statement statement = m->conn->prepare(QStringLiteral("DELETE FROM ") + bracketed(m->table) +
@@ -848,16 +877,14 @@ void Recordset::Delete() {
         statement.bind({Variant(row->rowid)});
         statement.step();
     }
-    auto& rows = m->set->rows;
-    rows.erase(rows.begin() + m->index);
+    m->set->remove(m->index);
     m->where = Impl::Where::OnDeleted;
-    m->current.reset();
 }
 
 void Recordset::MoveFirst() {
     TW_REQUIRE_OPEN();
     m->cancelEdit();
-    if (m->set->rows.empty()) {
+    if (m->size() == 0) {
         throw EngineError(kNoCurrentRecord);
     }
     m->goTo(0);
@@ -904,7 +931,11 @@ void Recordset::FindFirst(const QString& fieldName, const QString& prefix) {
     TW_REQUIRE_OPEN();
     const auto c = static_cast<std::size_t>(m->requireColumn(fieldName));
     for (int i = 0; i < m->size(); ++i) {
-        const Variant& v = m->set->rows[static_cast<std::size_t>(i)]->values[c];
+        const std::shared_ptr<const Row> row = m->set->row(i);
+        if (row->deleted) {
+            continue;
+        }
+        const Variant& v = row->values[c];
         if (!v.isNull() && !v.isEmpty() && v.toText().startsWith(prefix, Qt::CaseInsensitive)) {
             m->cancelEdit();
             m->goTo(i);
@@ -929,7 +960,7 @@ bool Recordset::isUpdatable() const {
 }
 
 QStringList Recordset::fieldNames() const {
-    return m ? m->set->names : QStringList();
+    return m ? m->set->names() : QStringList();
 }
 
 int Recordset::fieldIndex(const QString& name) const {
@@ -940,12 +971,25 @@ int Recordset::rowCount() const {
     return m ? m->size() : 0;
 }
 
-Variant Recordset::value(int row, int column) const {
-    TW_REQUIRE_OPEN();
-    if (row < 0 || row >= m->size() || column < 0 || column >= m->set->names.size()) {
+namespace {
+void requireCell(const RecordRows& rows, int row, int column) {
+    if (row < 0 || row >= rows.size() || column < 0 || column >= rows.names().size()) {
         throw EngineError(QStringLiteral("There is no cell at row %1, column %2.").arg(row).arg(column));
     }
-    return m->set->rows[static_cast<std::size_t>(row)]->values[static_cast<std::size_t>(column)];
+}
+} // namespace
+
+Variant Recordset::value(int row, int column) const {
+    TW_REQUIRE_OPEN();
+    requireCell(*m->set, row, column);
+    const std::shared_ptr<const Row> r = m->set->row(row);
+    return r->deleted ? Variant::null() : r->values[static_cast<std::size_t>(column)];
+}
+
+bool Recordset::rowDeleted(int row) const {
+    TW_REQUIRE_OPEN();
+    requireCell(*m->set, row, 0);
+    return m->set->row(row)->deleted;
 }
 
 int Recordset::AbsolutePosition() const {
@@ -969,7 +1013,6 @@ bool Recordset::isEditing() const {
 bool Recordset::isAdding() const {
     return m && m->editMode == Impl::EditMode::Adding;
 }
-
 #undef TW_REQUIRE_OPEN
 
 // ---------------------------------------------------------------------------------------------
@@ -1024,18 +1067,135 @@ Recordset Database::OpenRecordset(const Query& query) {
     Connection& conn = live(m_conn);
     auto impl = std::make_unique<Recordset::Impl>();
     impl->conn = m_conn;
-    impl->set = std::make_shared<RowSet>();
     impl->table = query.table;
-    if (!query.table.isEmpty()) {
-        bracketed(query.table);
-    }
-    {
+    if (query.table.isEmpty()) {
         Statement statement = conn.prepare(query.sql);
         statement.bind(query.params);
-        readRows(statement, !query.table.isEmpty(), *impl->set);
+        QStringList names = columnNames(statement, false);
+        impl->set = std::make_shared<RecordRows>(std::move(names), readRows(statement, false));
+    } else {
+        // Only the keys are read now; the rows follow a page at a time as they are asked for.
+        const QString table = bracketed(query.table);
+        const QString page = pageSql(query, RecordRows::kPageRows);
+        QStringList names;
+        {
+            Statement statement = conn.prepare(page);
+            names = columnNames(statement, true);
+        }
+        const QString keysSql = QStringLiteral("SELECT rowid FROM ") + table + QLatin1Char(' ') + query.clause;
+        KeyReader allKeys = [conn = m_conn, keysSql, params = query.params] {
+            Statement statement = conn->prepare(keysSql);
+            statement.bind(params);
+            std::vector<std::int64_t> keys;
+            while (statement.step()) {
+                keys.push_back(sqlite3_column_int64(statement.get(), 0));
+            }
+            return keys;
+        };
+        PageReader reader = [conn = m_conn, page, params = query.params](const std::vector<std::int64_t>& wanted) {
+            Statement statement = conn->prepare(page);
+            std::vector<Variant> values = params;
+            for (std::size_t i = 0; i < static_cast<std::size_t>(RecordRows::kPageRows); ++i) {
+                values.push_back(i < wanted.size() ? Variant(wanted[i]) : Variant::null());
+            }
+            statement.bind(values);
+            return readRows(statement, true);
+        };
+        // The count, the first keys and the first page in one read, so that they agree. Counting
+        // costs a fraction of reading every key; the others are read when a later row is first
+        // needed.
+        Savepoint read(conn);
+        if (plainClause(query.clause, nullptr)) {
+            int count = 0;
+            {
+                Statement statement =
+                    conn.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + table +
+                                 (query.condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + query.condition));
+                statement.bind(query.params);
+                if (statement.step()) {
+                    count = static_cast<int>(sqlite3_column_int64(statement.get(), 0));
+                }
+            }
+            std::vector<std::int64_t> firstKeys;
+            {
+                Statement statement = conn.prepare(keysSql + QStringLiteral(" LIMIT ?%1").arg(query.params.size() + 1));
+                std::vector<Variant> values = query.params;
+                values.emplace_back(RecordRows::kPageRows);
+                statement.bind(values);
+                while (statement.step()) {
+                    firstKeys.push_back(sqlite3_column_int64(statement.get(), 0));
+                }
+            }
+            impl->set = std::make_shared<RecordRows>(std::move(names), std::move(firstKeys), std::move(reader), count,
+                                                     std::move(allKeys));
+        } else {
+            impl->set = std::make_shared<RecordRows>(std::move(names), allKeys(), std::move(reader));
+        }
+        if (impl->set->size() > 0) {
+            impl->set->row(0);
+        }
+        read.release();
     }
     impl->goFirst();
     return Recordset(std::move(impl));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cursor
+
+struct Cursor::Impl {
+    Impl(std::shared_ptr<Connection> c, const QString& sql) : conn(std::move(c)), statement(conn->prepare(sql)) {}
+    // Declared after the connection, so it goes first.
+    std::shared_ptr<Connection> conn;
+    Statement statement;
+};
+
+Cursor::Cursor() = default;
+Cursor::~Cursor() = default;
+Cursor::Cursor(Cursor&&) noexcept = default;
+Cursor& Cursor::operator=(Cursor&&) noexcept = default;
+Cursor::Cursor(std::unique_ptr<Impl> impl) : m(std::move(impl)) {}
+
+bool Cursor::next() {
+    return objectOf(m).statement.step();
+}
+
+int Cursor::columnCount() const {
+    return sqlite3_column_count(objectOf(m).statement.get());
+}
+
+QString Cursor::columnName(int column) const {
+    return QString::fromUtf8(sqlite3_column_name(objectOf(m).statement.get(), column));
+}
+
+Cursor::Type Cursor::type(int column) const {
+    switch (sqlite3_column_type(objectOf(m).statement.get(), column)) {
+    case SQLITE_NULL:
+        return Type::Null;
+    case SQLITE_INTEGER:
+        return Type::Integer;
+    default:
+        return Type::Text;
+    }
+}
+
+std::int64_t Cursor::integer(int column) const {
+    return sqlite3_column_int64(objectOf(m).statement.get(), column);
+}
+
+std::string_view Cursor::text(int column) const {
+    sqlite3_stmt* statement = objectOf(m).statement.get();
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return bytes == nullptr
+               ? std::string_view()
+               : std::string_view(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+}
+
+Cursor Database::openCursor(const Query& query) {
+    live(m_conn);
+    auto impl = std::make_unique<Cursor::Impl>(m_conn, query.sql);
+    impl->statement.bind(query.params);
+    return Cursor(std::move(impl));
 }
 
 void Database::Execute(const QString& sql, const std::vector<Variant>& params) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 // The data access layer over SQLite: engine, workspace, database, recordset. Every failure
@@ -16,7 +17,6 @@
 namespace tw::engine {
 
 class Connection;
-struct RowSet;
 
 /// What a recordset is opened on. Table and clause texts come only from the program's own
 /// constants; user values go into params.
@@ -24,20 +24,29 @@ struct Query {
     QString sql;
     std::vector<Variant> params;
     /// Set when every row comes from this one table: the recordset may then add, change and
-    /// delete rows.
+    /// delete rows, and it holds only the keys of its rows, reading the rows as they are needed.
     QString table;
+    /// For one table's rows: what follows the table's name, and the condition within it that a
+    /// row must still meet when it is read.
+    QString clause;
+    QString condition;
 
     /// Every row of a table, updatable.
     static Query wholeTable(const QString& tableName);
-    /// Rows of one table chosen by a clause such as "WHERE [Project] = ?1 ORDER BY [CustErrNum]",
-    /// updatable.
+    /// Rows of one table chosen by a clause of an optional WHERE and an optional ORDER BY, such as
+    /// "WHERE [Project] = ?1 ORDER BY [CustErrNum]", updatable.
     static Query tableRows(const QString& tableName, const QString& clause, std::vector<Variant> params);
     /// Any query; the result cannot be changed through the recordset.
     static Query readOnly(const QString& sql, std::vector<Variant> params = {});
 };
 
-/// A set of rows with a current position, as the program's commands use them. The rows are read
-/// when the recordset opens; changes made through it go to the table at once on Update/Delete.
+/// A set of rows with a current position, as the program's commands use them. On one table's rows
+/// it is a keyset: it reads the keys of its rows, in order, when it opens and the rows themselves
+/// a page at a time when they are first asked for, keeping only a bounded number in memory. A row
+/// that another program has deleted meanwhile (or changed so that it no longer meets the query's
+/// condition) reads as deleted; one it has changed reads with its new values once its page is
+/// read. Other queries read all their rows when they open. Changes made through the recordset go
+/// to the table at once on Update/Delete.
 class Recordset {
 public:
     Recordset();
@@ -83,9 +92,12 @@ public:
     QStringList fieldNames() const;
     /// Index of the named field, or -1.
     int fieldIndex(const QString& name) const;
-    /// Rows held, and the value of a cell, without moving the current row.
+    /// Rows held, and the value of a cell, without moving the current row; reading a cell may read
+    /// its page from the store, and fails as that read fails. A deleted row's cells are null.
     int rowCount() const;
     Variant value(int row, int column) const;
+    /// True for a row that has gone from the store since the keys were read.
+    bool rowDeleted(int row) const;
     int AbsolutePosition() const;
     void setAbsolutePosition(int row);
     bool isEditing() const;
@@ -95,6 +107,36 @@ private:
     friend class Database;
     struct Impl;
     explicit Recordset(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m;
+};
+
+/// A query's rows read one at a time, for results too large to hold at once; nothing can be
+/// changed through it. Holds its database's connection (and a read lock) until it goes.
+class Cursor {
+public:
+    enum class Type { Null, Integer, Text };
+
+    Cursor();
+    ~Cursor();
+    Cursor(Cursor&&) noexcept;
+    Cursor& operator=(Cursor&&) noexcept;
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+
+    /// Moves to the next row; false after the last. Fails with EngineError.
+    bool next();
+    int columnCount() const;
+    QString columnName(int column) const;
+    /// Of the current row. A value stored as neither integer nor null reads as text.
+    Type type(int column) const;
+    std::int64_t integer(int column) const;
+    /// UTF-8, valid until the next call of next().
+    std::string_view text(int column) const;
+
+private:
+    friend class Database;
+    struct Impl;
+    explicit Cursor(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m;
 };
 
@@ -119,6 +161,8 @@ public:
 
     Recordset OpenRecordset(const QString& tableName);
     Recordset OpenRecordset(const Query& query);
+    /// The query's rows, read as the cursor moves.
+    Cursor openCursor(const Query& query);
     /// Runs a statement that returns no rows.
     void Execute(const QString& sql, const std::vector<Variant>& params = {});
     void Close();

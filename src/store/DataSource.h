@@ -27,7 +27,8 @@ public:
     /// rows. Without a record source there is nothing to run and nothing happens. On failure the
     /// rows held before stay and the error goes to the caller.
     void Refresh();
-    /// Ends the connection. The rows held stay readable; changing them needs a new Refresh.
+    /// Ends the connection. Rows already read stay readable, others read as failures; changing
+    /// them, or reading the rest, needs a new Refresh.
     void closeDatabase();
     bool isConnected() const { return m_database.isOpen(); }
     /// The data source's own connection, made now if there is none; fails as Refresh does when

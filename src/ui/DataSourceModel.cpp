@@ -6,6 +6,9 @@ namespace tw {
 
 namespace {
 
+// What every cell of a row shows once another program has deleted the row.
+const QString kDeletedRowText = QStringLiteral("#Deleted");
+
 QVariant toQt(const Variant& v) {
     switch (v.kind()) {
     case Variant::Kind::Integer:
@@ -86,7 +89,16 @@ QVariant DataSourceModel::data(const QModelIndex& index, int role) const {
     if (field < 0) {
         return QVariant();
     }
-    return toQt(rs->value(index.row(), field));
+    try {
+        if (rs->rowDeleted(index.row())) {
+            return role == Qt::DisplayRole ? QVariant(kDeletedRowText) : QVariant();
+        }
+        return toQt(rs->value(index.row(), field));
+    } catch (const Failure&) {
+        // A page that cannot be read now (the store busy or its connection closed) shows empty
+        // and is read again when next painted.
+        return QVariant();
+    }
 }
 
 QVariant DataSourceModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -103,7 +115,14 @@ Qt::ItemFlags DataSourceModel::flags(const QModelIndex& index) const {
     }
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const engine::Recordset* rs = rows();
-    const bool updatable = rs && rs->isUpdatable();
+    bool updatable = rs && rs->isUpdatable();
+    if (updatable && !isNewRowLine(index.row())) {
+        try {
+            updatable = !rs->rowDeleted(index.row());
+        } catch (const Failure&) {
+            updatable = false;
+        }
+    }
     // The new-row line exists only where adding is allowed.
     if (updatable && (isNewRowLine(index.row()) || m_permissions.allowUpdate)) {
         f |= Qt::ItemIsEditable;

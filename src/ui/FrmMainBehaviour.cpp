@@ -163,7 +163,12 @@ void FrmMainBehaviour::connectGrids() {
     m_grid2->setModel(m_catalogueModel);
     applyColumns(m_grid1, *m_recordModel);
     applyColumns(m_grid2, *m_catalogueModel);
-    connect(m_recordModel, &QAbstractItemModel::modelReset, this, [this] { applyColumns(m_grid1, *m_recordModel); });
+    connect(m_recordModel, &QAbstractItemModel::modelReset, this, [this] {
+        applyColumns(m_grid1, *m_recordModel);
+        // A refreshed list starts at its first row, as its recordset does; rows further down are
+        // read only when scrolled to.
+        m_grid1->scrollToTop();
+    });
     connect(m_catalogueModel, &QAbstractItemModel::modelReset, this,
             [this] { applyColumns(m_grid2, *m_catalogueModel); });
     connect(m_recordModel, &DataSourceModel::writeFailed, this, &FrmMainBehaviour::showGridWriteFailure);

@@ -235,6 +235,14 @@ bool isProcedureEnd(std::string_view statement) {
            words.rest().empty();
 }
 
+bool isOnError(std::string_view statement) {
+    if (statement.empty() || lower(statement[0]) != 'o') {
+        return false;
+    }
+    Words words(statement);
+    return equalsNoCase(words.next(), "On") && equalsNoCase(words.next(), "Error");
+}
+
 std::optional<int> onErrorGoToNumber(std::string_view statement) {
     if (statement.empty() || lower(statement[0]) != 'o') {
         return std::nullopt;
@@ -418,16 +426,21 @@ Module readModule(std::string_view text) {
                 open = nullptr;
             } else if (const auto goTo = onErrorGoToNumber(statement.text)) {
                 open->errorGoTos.push_back(*goTo);
-            } else if (s == 0 && statement.endsWithColon) {
-                if (const auto label = handlerLabelNumber(statement.text)) {
-                    open->errorLabels.push_back(*label);
-                }
+                open->errorGoToLines.push_back(first);
+                open->hasOnError = true;
+            } else if (const auto label =
+                           s == 0 && statement.endsWithColon ? handlerLabelNumber(statement.text) : std::nullopt) {
+                open->errorLabels.push_back(*label);
+                open->errorLabelLines.push_back(first);
+            } else if (isOnError(statement.text)) {
+                open->hasOnError = true;
             }
         }
         if (open != nullptr) {
             for (const std::string_view literal : strings) {
                 if (const auto number = messageNumber(literal)) {
                     open->errorMessages.push_back(*number);
+                    open->errorMessageLines.push_back(first);
                 }
             }
         }

@@ -27,6 +27,12 @@ struct Procedure {
     std::vector<int> errorGoTos;    // On Error GoTo err_N
     std::vector<int> errorLabels;   // err_N:
     std::vector<int> errorMessages; // "Refer to Error number N ..."
+    /// The physical line of each of those numbers, in the same order.
+    std::vector<int> errorGoToLines;
+    std::vector<int> errorLabelLines;
+    std::vector<int> errorMessageLines;
+    /// Whether any On Error statement stands in it, of any form.
+    bool hasOnError = false;
 };
 
 struct Module {

@@ -1,6 +1,6 @@
 #include "host/CodePane.h"
 #include "host/HostWindow.h"
-#include "host/Windows1252.h"
+#include "vbsource/Windows1252.h"
 
 #include "platform/ClassRegistry.h"
 #include "support/FakeSeams.h"
@@ -288,11 +288,11 @@ TEST(Windows1252Test, EveryByteDecodesAndEncodesBackToItself) {
     for (int c = 0; c < 256; ++c) {
         all += static_cast<char>(c);
     }
-    const QString text = host::decodeWindows1252(all);
+    const QString text = vbsource::decodeWindows1252(all);
     EXPECT_EQ(text.at(0x80), QChar(0x20AC));
     EXPECT_EQ(text.at(0x9F), QChar(0x0178));
-    EXPECT_EQ(host::encodeWindows1252(text), all);
-    EXPECT_EQ(host::encodeWindows1252(QStringLiteral("\u4e2d")), std::nullopt);
+    EXPECT_EQ(vbsource::encodeWindows1252(text), all);
+    EXPECT_EQ(vbsource::encodeWindows1252(QStringLiteral("\u4e2d")), std::nullopt);
 }
 
 } // namespace

@@ -76,19 +76,40 @@ protected:
 
     // The window as drawn, in device pixels.
     QImage picture() const { return window()->grab().toImage(); }
-    // Whether the logical pixel at p (in the window) holds a drawn line: some device pixel of it
-    // stands out from the window's background.
-    bool drawnAt(const QImage& image, const QPoint& p) const {
+    // The device pixels of the logical pixel at p (in the window): its edges scaled and rounded,
+    // as Qt rounds a widget's clip, so that each device pixel goes to the logical pixel holding its
+    // centre and to no neighbour. At 1.25 a logical pixel gets one or two of them.
+    QRect devicePixelsOf(const QPoint& p) const {
         const qreal dpr = window()->devicePixelRatioF();
+        const QPoint topLeft = (QPointF(p) * dpr).toPoint();
+        const QPoint end = (QPointF(p + QPoint(1, 1)) * dpr).toPoint();
+        return {topLeft, end - QPoint(1, 1)};
+    }
+    // Whether the logical pixel at p holds a drawn line: some device pixel of it stands out from
+    // the window's background.
+    bool drawnAt(const QImage& image, const QPoint& p) const {
         const QColor background = window()->palette().color(QPalette::Window);
-        for (int y = int(std::floor(p.y() * dpr)); y < int(std::ceil((p.y() + 1) * dpr)); ++y) {
-            for (int x = int(std::floor(p.x() * dpr)); x < int(std::ceil((p.x() + 1) * dpr)); ++x) {
+        const QRect pixels = devicePixelsOf(p);
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
                 if (contrast(image.pixelColor(x, y), background) >= 1.5) {
                     return true;
                 }
             }
         }
         return false;
+    }
+    // Whether every device pixel of the logical pixel at p is of that colour, none blended.
+    bool allOf(const QImage& image, const QPoint& p, const QColor& colour) const {
+        const QRect pixels = devicePixelsOf(p);
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                if (image.pixelColor(x, y).rgb() != colour.rgb()) {
+                    return false;
+                }
+            }
+        }
+        return true;
     }
     void savePicture(const QImage& image) const {
         const QString dir = qEnvironmentVariable("TRAPWISE_SHOT_DIR", this->dir());
@@ -176,6 +197,36 @@ TEST_F(FrmMainLookTest, EveryFrameShowsAllItsBordersInsideItsRectangle) {
     }
 }
 
+TEST_F(FrmMainLookTest, EveryFrameLineCoversItsPixelsWholly) {
+    const QImage image = picture();
+    for (const QGroupBox* frame : controls<QGroupBox>()) {
+        SCOPED_TRACE(frame->objectName().toStdString());
+        const QColor dark = frame->palette().color(QPalette::Dark);
+        const QColor light = frame->palette().color(QPalette::Light);
+        const QRect r(frame->mapTo(window(), QPoint(0, 0)), frame->size());
+        const int lineTop = r.top() + frame->fontMetrics().height() / 2;
+        const int captionEnd = r.left() + 7 + frame->fontMetrics().horizontalAdvance(frame->title()) + 1;
+        // The shadow, then the highlight beside it toward the inside on the left and top and
+        // toward the edge on the right and bottom; corners left out, where the lines cross.
+        int faults = 0;
+        for (int y = lineTop + 2; y <= r.bottom() - 2; ++y) {
+            faults += allOf(image, QPoint(r.left(), y), dark) ? 0 : 1;
+            faults += allOf(image, QPoint(r.left() + 1, y), light) ? 0 : 1;
+            faults += allOf(image, QPoint(r.right() - 1, y), dark) ? 0 : 1;
+            faults += allOf(image, QPoint(r.right(), y), light) ? 0 : 1;
+        }
+        for (int x = r.left() + 2; x <= r.right() - 2; ++x) {
+            if (x > captionEnd) {
+                faults += allOf(image, QPoint(x, lineTop), dark) ? 0 : 1;
+                faults += allOf(image, QPoint(x, lineTop + 1), light) ? 0 : 1;
+            }
+            faults += allOf(image, QPoint(x, r.bottom() - 1), dark) ? 0 : 1;
+            faults += allOf(image, QPoint(x, r.bottom()), light) ? 0 : 1;
+        }
+        EXPECT_EQ(faults, 0) << "logical pixels of a line not wholly in its colour";
+    }
+}
+
 TEST_F(FrmMainLookTest, TheDisabledStyleBoxReadsLikeTheBoxesBesideIt) {
     const QLineEdit* value = line("txtCustErrMB2");
     const QLineEdit* neighbour = line("txtCustErrNum");
@@ -187,8 +238,7 @@ TEST_F(FrmMainLookTest, TheDisabledStyleBoxReadsLikeTheBoxesBesideIt) {
     // And drawn so: the inside of the box shows that background.
     const QImage image = picture();
     const QPoint inside = value->mapTo(window(), QPoint(value->width() - 4, value->height() / 2));
-    const qreal dpr = window()->devicePixelRatioF();
-    EXPECT_EQ(image.pixelColor(int(inside.x() * dpr), int(inside.y() * dpr)), base);
+    EXPECT_TRUE(allOf(image, inside, base));
 }
 
 class GridLookTest : public MainWindowTest {

@@ -99,12 +99,16 @@ TEST_F(StoreToolTest, ListPrintsEveryRowByProjectThenNumber) {
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 6) << run.out.toStdString();
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Project  CustErrNum  CustFunctionName"))) << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("-------  ----------  ")));
-    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Alpha         32765  Bad\\r\\u001b[2J"))) << lines[2].toStdString();
-    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("Alpha         32766  AlphaNext")));
-    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("Alpha         32767  AlphaTop")));
-    EXPECT_TRUE(lines[5].startsWith(QStringLiteral("beta          32767  BetaTop")));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Number  Project   "))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("------  ------")));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral(" 32765  Alpha                   Bad\\r\\u001b[2J")))
+        << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral(" 32766  Alpha                   AlphaNext")));
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral(" 32767  Alpha                   AlphaTop")));
+    EXPECT_TRUE(lines[5].startsWith(QStringLiteral(" 32767  beta                    BetaTop")));
+    for (const QString& l : lines) {
+        EXPECT_LE(l.size(), 100) << l.toStdString();
+    }
 }
 
 TEST_F(StoreToolTest, FindPrintsTheRowOfAReportedNumberIgnoringCase) {
@@ -144,11 +148,12 @@ TEST_F(StoreToolTest, FindSaysSoWhenNoRowHasTheNumber) {
     EXPECT_EQ(run.out, QStringLiteral("No row of project 'Demo' OR '1'='1' has the error number 32767.\n"));
 }
 
-TEST_F(StoreToolTest, ListOfAMissingStoreFailsNamingIt) {
+TEST_F(StoreToolTest, ListOfAMissingStoreFailsNamingItAndHowToMakeOne) {
     const ToolRun run = runTool({QStringLiteral("list"), dir()});
 
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 3);
     EXPECT_TRUE(run.err.contains(QStringLiteral("Could not find file"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("trapwise-store create"))) << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("Tallowin.mdb"))));
 }
 

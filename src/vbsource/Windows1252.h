@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace tw::host {
+namespace tw::vbsource {
 
 /// Every byte has its character: the five bytes the code page leaves undefined become the C1
 /// control of the same value, so any file reads and writes back unchanged.
@@ -15,4 +15,4 @@ QString decodeWindows1252(QByteArrayView bytes);
 /// The bytes of the text; nullopt when a character has no byte in the code page.
 std::optional<QByteArray> encodeWindows1252(QStringView text);
 
-} // namespace tw::host
+} // namespace tw::vbsource

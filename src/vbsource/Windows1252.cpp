@@ -1,8 +1,8 @@
-#include "host/Windows1252.h"
+#include "vbsource/Windows1252.h"
 
 #include <array>
 
-namespace tw::host {
+namespace tw::vbsource {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::optional<QByteArray> encodeWindows1252(QStringView text) {
     return bytes;
 }
 
-} // namespace tw::host
+} // namespace tw::vbsource

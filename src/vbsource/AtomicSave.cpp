@@ -1,4 +1,4 @@
-#include "host/AtomicSave.h"
+#include "vbsource/AtomicSave.h"
 
 #include "platform/Failure.h"
 
@@ -11,8 +11,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
-namespace tw::host {
+namespace tw::vbsource {
 
 namespace {
 
@@ -75,13 +76,13 @@ bool writeAll(int fd, const QByteArray& bytes) {
 
 } // namespace
 
-void saveFileAtomically(const QString& path, const QByteArray& bytes) {
+PendingFile::PendingFile(const QString& path, const QByteArray& bytes) : m_path(path) {
     // Through a link the file it points at is saved, and the link stays a link.
     const QFileInfo given(path);
     const QFileInfo info(given.exists() ? given.canonicalFilePath() : given.absoluteFilePath());
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    const QByteArray dir = QFile::encodeName(info.absolutePath());
-    QByteArray pattern = dir + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
+    m_target = QFile::encodeName(info.absoluteFilePath());
+    m_dir = QFile::encodeName(info.absolutePath());
+    QByteArray pattern = m_dir + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
     Descriptor fd(::mkstemp(pattern.data()));
     if (fd.get() < 0) {
         fail(path, errno);
@@ -90,7 +91,10 @@ void saveFileAtomically(const QString& path, const QByteArray& bytes) {
 
     struct stat old {};
     mode_t mode = 0;
-    if (::stat(target.constData(), &old) == 0) {
+    if (::stat(m_target.constData(), &old) == 0) {
+        if (S_ISDIR(old.st_mode)) {
+            fail(path, EISDIR);
+        }
         mode = old.st_mode & 07777;
     } else {
         // What open(2) would give a new file: 0666 less the umask, which can only be read by setting it.
@@ -101,14 +105,39 @@ void saveFileAtomically(const QString& path, const QByteArray& bytes) {
     if (!writeAll(fd.get(), bytes) || ::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0) {
         fail(path, errno);
     }
-    if (!fd.close() || ::rename(temporary.get(), target.constData()) != 0) {
+    if (!fd.close()) {
         fail(path, errno);
     }
     temporary.keep();
-    const Descriptor dirFd(::open(dir.constData(), O_RDONLY | O_DIRECTORY));
+    m_temporary = pattern;
+}
+
+PendingFile::PendingFile(PendingFile&& other) noexcept
+    : m_path(std::move(other.m_path)), m_temporary(std::exchange(other.m_temporary, QByteArray())),
+      m_target(std::move(other.m_target)), m_dir(std::move(other.m_dir)) {}
+
+PendingFile::~PendingFile() {
+    if (!m_temporary.isEmpty()) {
+        ::unlink(m_temporary.constData());
+    }
+}
+
+void PendingFile::commit() {
+    if (m_temporary.isEmpty()) {
+        return;
+    }
+    if (::rename(m_temporary.constData(), m_target.constData()) != 0) {
+        fail(m_path, errno);
+    }
+    m_temporary.clear();
+    const Descriptor dirFd(::open(m_dir.constData(), O_RDONLY | O_DIRECTORY));
     if (dirFd.get() >= 0) {
         ::fsync(dirFd.get());
     }
 }
 
-} // namespace tw::host
+void saveFileAtomically(const QString& path, const QByteArray& bytes) {
+    PendingFile(path, bytes).commit();
+}
+
+} // namespace tw::vbsource

@@ -5,7 +5,7 @@
 
 #include <variant>
 
-namespace tw::host {
+namespace tw::vbsource {
 
 /// Where the handler's pieces go: lines inserted after one line and before another.
 struct HandlerInsertion {
@@ -30,4 +30,4 @@ struct Refusal {
 std::variant<HandlerInsertion, Refusal> planHandlerInsertion(const QStringList& lines, int caretLine,
                                                              const QString& handlerText);
 
-} // namespace tw::host
+} // namespace tw::vbsource

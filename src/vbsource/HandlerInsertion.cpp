@@ -1,4 +1,4 @@
-#include "host/HandlerInsertion.h"
+#include "vbsource/HandlerInsertion.h"
 
 #include "vbsource/ModuleReader.h"
 
@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace tw::host {
+namespace tw::vbsource {
 
 namespace {
 
@@ -122,4 +122,4 @@ std::variant<HandlerInsertion, Refusal> planHandlerInsertion(const QStringList& 
     return plan;
 }
 
-} // namespace tw::host
+} // namespace tw::vbsource

@@ -1,0 +1,30 @@
+#include "register/Commands.h"
+#include "register/RegisterRows.h"
+#include "register/RowFormats.h"
+#include "store/ProjectSpelling.h"
+
+namespace tw::reg {
+
+int runList(const CommandLine& line, const QString& store, Output& out, Output& /*err*/) {
+    RowFormat format = RowFormat::Table;
+    if (line.has(QStringLiteral("--format"))) {
+        const auto named = rowFormatNamed(line.value(QStringLiteral("--format")));
+        if (!named) {
+            throw UsageError(QStringLiteral("the format must be tsv, csv or json"));
+        }
+        format = *named;
+    }
+    if (!line.positionals.isEmpty()) {
+        throw UsageError(QStringLiteral("list takes no other arguments"));
+    }
+    engine::Database db = engine::Database::open(store);
+    std::optional<Variant> project;
+    if (line.has(QStringLiteral("--project"))) {
+        project = storedProjectSpelling(db, Variant(line.value(QStringLiteral("--project"))));
+    }
+    engine::Cursor rows = db.openCursor(registerRows(project));
+    writeRows(rows, format, out);
+    return status::Ok;
+}
+
+} // namespace tw::reg

@@ -1,0 +1,212 @@
+#include "register/StoreTool.h"
+
+#include "platform/Failure.h"
+#include "register/Commands.h"
+#include "register/TextCells.h"
+#include "store/Schema.h"
+#include "store/StoreState.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <functional>
+#include <vector>
+
+namespace tw {
+
+using namespace reg;
+
+namespace {
+
+struct Subcommand {
+    const char* name;
+    const char* synopsis;
+    const char* help;
+    std::vector<OptionRule> options;
+    /// How many arguments may stand before an old-style trailing store folder; -1: none may follow.
+    int positionalsBeforeDir;
+    std::function<int(const CommandLine&, const QString&, Output&, Output&)> run;
+};
+
+const OptionRule kStore{QStringLiteral("--store"), true};
+const OptionRule kHelp{QStringLiteral("--help"), false, QStringLiteral("-h")};
+const OptionRule kProject{QStringLiteral("--project"), true, QStringLiteral("-p")};
+const OptionRule kFormat{QStringLiteral("--format"), true, QStringLiteral("-f")};
+
+int runCreate(const CommandLine& line, const QString& store, Output& out, Output& err) {
+    if (!line.positionals.isEmpty()) {
+        throw UsageError(QStringLiteral("create takes no other arguments"));
+    }
+    const QString dir = QFileInfo(store).path();
+    if (!QFileInfo(dir).isDir()) {
+        err << QStringLiteral("The folder '%1' does not exist.\n").arg(dir);
+        return status::Problems;
+    }
+    try {
+        createStore(store);
+    } catch (const EngineError& e) {
+        // Nothing was opened: the store that is there, or the folder, is the problem.
+        err << e.text() << '\n';
+        return status::Problems;
+    }
+    out << QStringLiteral("Created the empty store '%1'.\n").arg(store);
+    return status::Ok;
+}
+
+const std::vector<Subcommand>& subcommands() {
+    static const std::vector<Subcommand> kCommands = {
+        {"create",
+         "create [DIR]",
+         "Creates an empty store, Tallowin.mdb with both tables, in DIR.\n",
+         {kStore, kHelp},
+         0,
+         runCreate},
+        {"list",
+         "list [DIR] [--project P] [--format tsv|csv|json]",
+         "Prints the register as it reads it: a table of number, project, procedure, message-box style and\n"
+         "exit statement that fits 100 columns, or with --format every field under its stored name.\n",
+         {kStore, kHelp, kProject, kFormat},
+         0,
+         runList},
+        {"find",
+         "find PROJECT NUMBER [DIR]\n"
+         "  trapwise-store find NUMBER [--format F]\n"
+         "  trapwise-store find --procedure NAME [--project P] [--format F]",
+         "Prints the rows of an error number: of one project, or of every project when none is given.\n"
+         "With --procedure, the rows of the procedures whose names match NAME, letter case ignored;\n"
+         "'*' stands for any characters and '?' for one.\n",
+         {kStore, kHelp, kProject, kFormat, OptionRule{QStringLiteral("--procedure"), true}},
+         2,
+         runFind},
+        {"decode",
+         "decode [--project P] \"MESSAGE\"",
+         "Reads the text of a message box that a running program showed, such as\n"
+         "\"Refer to Error number 32761 Type mismatch\": names the project, procedure and handler of the\n"
+         "number and the run-time error that the rest of the message is.\n",
+         {kStore, kHelp, kProject},
+         -1,
+         runDecode},
+        {"check",
+         "check --project P [--all-files] [--uncovered] [--format json] FILE_OR_DIR...",
+         "Reads the .bas, .cls, .frm and .ctl files given (a folder at any depth, a .vbp its members) and\n"
+         "reports each problem as FILE:LINE: KIND: MESSAGE. Kinds: unregistered (a number without a row),\n"
+         "duplicate (a number in two procedures, or twice in one), orphan (a row whose number is in no file;\n"
+         "only with a .vbp or --all-files), renamed (the row names another procedure), mismatch (the parts\n"
+         "of a handler name different numbers), uncovered (a procedure without a handler; with --uncovered).\n"
+         "Reads the store and never writes it.\n",
+         {kStore, kHelp, kProject, kFormat, OptionRule{QStringLiteral("--all-files"), false},
+          OptionRule{QStringLiteral("--uncovered"), false}},
+         -1,
+         runCheck},
+        {"number",
+         "number --project P [--dry-run] FILE...",
+         "Gives every Sub and Function without an On Error statement its own handler, as the window does\n"
+         "with its defaults: the next number of the project, its row in the register, the handler's lines\n"
+         "in the procedure. Property procedures are reported and left alone. All rows are stored in one\n"
+         "transaction and every file is rewritten whole or not at all, keeping its line ends and bytes.\n"
+         "With --dry-run, prints the change as a unified diff and writes nothing.\n",
+         {kStore, kHelp, kProject, OptionRule{QStringLiteral("--dry-run"), false}},
+         -1,
+         runNumber},
+        {"export",
+         "export --format csv|json|html|md [--project P] [-o FILE]",
+         "Writes the register as a document: CSV, JSON, Markdown, or one HTML page with a sortable table\n"
+         "per project that needs no server.\n",
+         {kStore, kHelp, kProject, kFormat, OptionRule{QStringLiteral("--output"), true, QStringLiteral("-o")}},
+         -1,
+         runExport},
+        {"compact",
+         "compact",
+         "Checks and compacts the store where it lies, as the window's Compact / Repair does, and prints\n"
+         "its size before and after.\n",
+         {kStore, kHelp},
+         -1,
+         runCompact},
+    };
+    return kCommands;
+}
+
+QString usageText() {
+    QString text = QStringLiteral("Usage:\n");
+    for (const Subcommand& c : subcommands()) {
+        text += QStringLiteral("  trapwise-store %1\n").arg(QLatin1String(c.synopsis));
+    }
+    text += QStringLiteral("Every command takes --store DIR, the folder holding Tallowin.mdb; it defaults to the\n"
+                           "current one. create, list and find also take DIR as their last argument.\n"
+                           "Run 'trapwise-store COMMAND --help' for one command.\n");
+    return text;
+}
+
+QString helpText() {
+    return usageText() +
+           QStringLiteral("\nThe register of error numbers from the terminal: look up a reported message, check\n"
+                          "source files against the register, number whole modules, export it.\n"
+                          "\nExit status: 0 found or clean, 1 not found or problems found, 2 wrong use,\n"
+                          "3 the store cannot be opened or read.\n");
+}
+
+int wrongUse(Output& err, const QString& what, const Subcommand* command) {
+    err << QStringLiteral("trapwise-store: %1\n").arg(printable(what));
+    if (command != nullptr) {
+        err << QStringLiteral("Usage: trapwise-store %1\n").arg(QLatin1String(command->synopsis));
+    } else {
+        err << usageText();
+    }
+    return status::Usage;
+}
+
+} // namespace
+
+int runStoreTool(const QStringList& args, Output& out, Output& err) {
+    const QString name = args.value(0);
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
+        if (args.size() == 2) {
+            return runStoreTool({args[1], QStringLiteral("--help")}, out, err);
+        }
+        out << helpText();
+        return status::Ok;
+    }
+    const auto& commands = subcommands();
+    const auto command = std::find_if(commands.begin(), commands.end(),
+                                      [&](const Subcommand& c) { return name == QLatin1String(c.name); });
+    if (command == commands.end()) {
+        return wrongUse(err,
+                        name.isEmpty() ? QStringLiteral("a command is needed")
+                                       : QStringLiteral("'%1' is no command").arg(name),
+                        nullptr);
+    }
+    try {
+        CommandLine line = parseCommandLine(args.mid(1), command->options);
+        if (line.has(QStringLiteral("--help"))) {
+            out << QStringLiteral("Usage: trapwise-store %1\n\n%2\nThe store is Tallowin.mdb in DIR (--store DIR; "
+                                  "the current folder by default).\n")
+                       .arg(QLatin1String(command->synopsis), QLatin1String(command->help));
+            return status::Ok;
+        }
+        QString dir = line.value(QStringLiteral("--store"));
+        if (command->positionalsBeforeDir >= 0 && line.positionals.size() > command->positionalsBeforeDir) {
+            if (!dir.isEmpty()) {
+                throw UsageError(QStringLiteral("the store's folder is given twice"));
+            }
+            dir = line.positionals.takeLast();
+        }
+        if (command->positionalsBeforeDir >= 0 && line.positionals.size() > command->positionalsBeforeDir) {
+            throw UsageError(QStringLiteral("too many arguments"));
+        }
+        if (line.has(QStringLiteral("--store")) && dir.isEmpty()) {
+            throw UsageError(QStringLiteral("--store needs a folder"));
+        }
+        const QString store = QDir(dir.isEmpty() ? QStringLiteral(".") : dir).absoluteFilePath(kStoreFileName);
+        return command->run(line, store, out, err);
+    } catch (const UsageError& e) {
+        return wrongUse(err, e.text(), &*command);
+    } catch (const EngineError& e) {
+        err << e.text() << '\n';
+        return status::Store;
+    } catch (const Failure& f) {
+        err << f.text() << '\n';
+        return status::Problems;
+    }
+}
+
+} // namespace tw

@@ -1,0 +1,100 @@
+#include "register/TextCells.h"
+#include "register/Wildcard.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <string>
+
+namespace tw::reg {
+namespace {
+
+struct CellCase {
+    const char* name;
+    void (*write)(std::string&, std::string_view);
+    const char* value;
+    const char* written;
+};
+
+void PrintTo(const CellCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CellTest : public ::testing::TestWithParam<CellCase> {};
+
+TEST_P(CellTest, WritesTheValueSoTheFormatCannotBeBroken) {
+    std::string out;
+    GetParam().write(out, GetParam().value);
+    EXPECT_EQ(out, GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, CellTest,
+    ::testing::Values(CellCase{"CsvPlain", appendCsv, "Total", "Total"},
+                      CellCase{"CsvComma", appendCsv, "a,b", "\"a,b\""},
+                      CellCase{"CsvQuote", appendCsv, "say \"hi\"", "\"say \"\"hi\"\"\""},
+                      CellCase{"CsvLineBreak", appendCsv, "a\r\nb", "\"a\r\nb\""},
+                      CellCase{"TsvTabAndBreaks", appendTsv, "a\tb\nc\\", "a\\tb\\nc\\\\"},
+                      CellCase{"JsonEscapes", appendJson, "\"q\" \\ \n\x01", "\"\\\"q\\\" \\\\ \\n\\u0001\""},
+                      CellCase{"JsonKeepsUtf8", appendJson, "\xc3\x84rger", "\"\xc3\x84rger\""},
+                      CellCase{"HtmlMarkup", appendHtml, "<a href='x'>&\"</a>",
+                               "&lt;a href=&#39;x&#39;&gt;&amp;&quot;&lt;/a&gt;"},
+                      CellCase{"MarkdownPipeAndBreak", appendMarkdown, "a|b\r\n*c*<", "a\\|b<br>\\*c\\*&lt;"},
+                      CellCase{"PrintableControl", appendPrintable, "a\x1b[2J\\", "a\\u001b[2J\\\\"}),
+    [](const ::testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
+
+TEST(FittedTest, PadsShortTextsAndCutsLongOnesWithAnEllipsisCountingCharacters) {
+    std::string out;
+    appendFitted(out, "abc", 5);
+    EXPECT_EQ(out, "abc  ");
+    out.clear();
+    appendFitted(out, "42", 5, true);
+    EXPECT_EQ(out, "   42");
+    out.clear();
+    appendFitted(out, "abcdef", 5);
+    EXPECT_EQ(out, "abcd\u2026");
+    out.clear();
+    appendFitted(out, "\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84", 5);
+    EXPECT_EQ(out, "\xc3\x84\xc3\x84\xc3\x84\xc3\x84\u2026");
+    out.clear();
+    appendFitted(out, "abcde", 5);
+    EXPECT_EQ(out, "abcde");
+}
+
+struct WildcardCase {
+    const char* name;
+    const char* pattern;
+    const char* text;
+    bool matches;
+};
+
+void PrintTo(const WildcardCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WildcardTest : public ::testing::TestWithParam<WildcardCase> {};
+
+TEST_P(WildcardTest, StarAndQuestionMarkAloneAreWildcards) {
+    EXPECT_EQ(matchesWildcard(QString::fromUtf8(GetParam().pattern), QString::fromUtf8(GetParam().text)),
+              GetParam().matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, WildcardTest,
+                         ::testing::Values(WildcardCase{"Exact", "Load", "load", true},
+                                           WildcardCase{"Longer", "Load", "Loads", false},
+                                           WildcardCase{"StarEmpty", "Load*", "Load", true},
+                                           WildcardCase{"StarMiddle", "L*d", "LoadRecord", true},
+                                           WildcardCase{"StarBacktracks", "*ab*ab", "xabyab", true},
+                                           WildcardCase{"Question", "Lo?d", "Load", true},
+                                           WildcardCase{"QuestionNeedsOne", "Load?", "Load", false},
+                                           WildcardCase{"PercentLiteral", "%", "anything", false},
+                                           WildcardCase{"UnderscoreLiteral", "a_c", "abc", false},
+                                           WildcardCase{"BracketLiteral", "[a]", "[A]", true},
+                                           WildcardCase{"NonAsciiCase", "\xc3\xa4*", "\xc3\x84rger", true}),
+                         [](const ::testing::TestParamInfo<WildcardCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+} // namespace tw::reg
