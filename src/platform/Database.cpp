@@ -1,0 +1,264 @@
+#include "platform/Engine.h"
+
+#include "platform/Failure.h"
+#include "platform/RecordsetImpl.h"
+#include "platform/SqliteConnection.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tw::engine {
+
+// ---------------------------------------------------------------------------------------------
+// Database
+
+Database::Database() = default;
+Database::~Database() = default;
+Database::Database(Database&&) noexcept = default;
+Database& Database::operator=(Database&&) noexcept = default;
+Database::Database(std::shared_ptr<Connection> conn) : m_conn(std::move(conn)) {}
+
+Database Database::open(const QString& path) {
+    return Database(connectStore(path));
+}
+
+Database Database::create(const QString& path) {
+    if (path.isEmpty()) {
+        throw EngineError(QStringLiteral("A new store needs a file name."));
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST) {
+            throw EngineError(
+                QStringLiteral("The file %1 already exists; a new store is never written over it.").arg(quoted(path)));
+        }
+        throw EngineError(QStringLiteral("The file %1 could not be created: %2.")
+                              .arg(quoted(path), QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    ::close(fd);
+    try {
+        return Database(connect(path));
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+}
+
+Recordset Database::OpenRecordset(const QString& tableName) {
+    return OpenRecordset(Query::wholeTable(tableName));
+}
+
+Recordset Database::OpenRecordset(const Query& query) {
+    Connection& conn = live(m_conn);
+    auto impl = std::make_unique<Recordset::Impl>();
+    impl->conn = m_conn;
+    impl->table = query.table;
+    if (query.table.isEmpty()) {
+        Statement statement = conn.prepare(query.sql);
+        statement.bind(query.params);
+        QStringList names = columnNames(statement, false);
+        impl->set = std::make_shared<RecordRows>(std::move(names), readRows(statement, false));
+    } else {
+        // Only the keys are read now; the rows follow a page at a time as they are asked for.
+        const QString table = bracketed(query.table);
+        const QString page = pageSql(query, RecordRows::kPageRows);
+        QStringList names;
+        {
+            Statement statement = conn.prepare(page);
+            names = columnNames(statement, true);
+        }
+        const QString keysSql = QStringLiteral("SELECT rowid FROM ") + table + QLatin1Char(' ') + query.clause;
+        KeyReader allKeys = [conn = m_conn, keysSql, params = query.params] {
+            Statement statement = conn->prepare(keysSql);
+            statement.bind(params);
+            std::vector<std::int64_t> keys;
+            while (statement.step()) {
+                keys.push_back(sqlite3_column_int64(statement.get(), 0));
+            }
+            return keys;
+        };
+        PageReader reader = [conn = m_conn, page, params = query.params](const std::vector<std::int64_t>& wanted) {
+            Statement statement = conn->prepare(page);
+            std::vector<Variant> values = params;
+            for (std::size_t i = 0; i < static_cast<std::size_t>(RecordRows::kPageRows); ++i) {
+                values.push_back(i < wanted.size() ? Variant(wanted[i]) : Variant::null());
+            }
+            statement.bind(values);
+            return readRows(statement, true);
+        };
+        // The count, the first keys and the first page in one read, so that they agree. Counting
+        // costs a fraction of reading every key; the others are read when a later row is first
+        // needed.
+        Savepoint read(conn);
+        if (plainClause(query.clause, nullptr)) {
+            int count = 0;
+            {
+                Statement statement =
+                    conn.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + table +
+                                 (query.condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + query.condition));
+                statement.bind(query.params);
+                if (statement.step()) {
+                    count = static_cast<int>(sqlite3_column_int64(statement.get(), 0));
+                }
+            }
+            std::vector<std::int64_t> firstKeys;
+            {
+                Statement statement = conn.prepare(keysSql + QStringLiteral(" LIMIT ?%1").arg(query.params.size() + 1));
+                std::vector<Variant> values = query.params;
+                values.emplace_back(RecordRows::kPageRows);
+                statement.bind(values);
+                while (statement.step()) {
+                    firstKeys.push_back(sqlite3_column_int64(statement.get(), 0));
+                }
+            }
+            impl->set = std::make_shared<RecordRows>(std::move(names), std::move(firstKeys), std::move(reader), count,
+                                                     std::move(allKeys));
+        } else {
+            impl->set = std::make_shared<RecordRows>(std::move(names), allKeys(), std::move(reader));
+        }
+        if (impl->set->size() > 0) {
+            impl->set->row(0);
+        }
+        read.release();
+    }
+    impl->goFirst();
+    return Recordset(std::move(impl));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cursor
+
+struct Cursor::Impl {
+    Impl(std::shared_ptr<Connection> c, const QString& sql) : conn(std::move(c)), statement(conn->prepare(sql)) {}
+    // Declared after the connection, so it goes first.
+    std::shared_ptr<Connection> conn;
+    Statement statement;
+};
+
+Cursor::Cursor() = default;
+Cursor::~Cursor() = default;
+Cursor::Cursor(Cursor&&) noexcept = default;
+Cursor& Cursor::operator=(Cursor&&) noexcept = default;
+Cursor::Cursor(std::unique_ptr<Impl> impl) : m(std::move(impl)) {}
+
+bool Cursor::next() {
+    return objectOf(m).statement.step();
+}
+
+int Cursor::columnCount() const {
+    return sqlite3_column_count(objectOf(m).statement.get());
+}
+
+QString Cursor::columnName(int column) const {
+    return QString::fromUtf8(sqlite3_column_name(objectOf(m).statement.get(), column));
+}
+
+Cursor::Type Cursor::type(int column) const {
+    switch (sqlite3_column_type(objectOf(m).statement.get(), column)) {
+    case SQLITE_NULL:
+        return Type::Null;
+    case SQLITE_INTEGER:
+        return Type::Integer;
+    default:
+        return Type::Text;
+    }
+}
+
+std::int64_t Cursor::integer(int column) const {
+    return sqlite3_column_int64(objectOf(m).statement.get(), column);
+}
+
+std::string_view Cursor::text(int column) const {
+    sqlite3_stmt* statement = objectOf(m).statement.get();
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return bytes == nullptr
+               ? std::string_view()
+               : std::string_view(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+}
+
+Cursor Database::openCursor(const Query& query) {
+    live(m_conn);
+    auto impl = std::make_unique<Cursor::Impl>(m_conn, query.sql);
+    impl->statement.bind(query.params);
+    return Cursor(std::move(impl));
+}
+
+void Database::Execute(const QString& sql, const std::vector<Variant>& params) {
+    Statement statement = live(m_conn).prepare(sql);
+    statement.bind(params);
+    if (statement.step()) {
+        throw EngineError(QStringLiteral("Execute runs only statements that return no rows."));
+    }
+}
+
+void Database::Close() {
+    if (m_conn) {
+        m_conn->close();
+        m_conn.reset();
+    }
+}
+
+bool Database::isOpen() const {
+    return m_conn && m_conn->isOpen();
+}
+
+QString Database::path() const {
+    return m_conn ? m_conn->path() : QString();
+}
+
+void Database::beginTransaction() {
+    Connection& conn = live(m_conn);
+    if (conn.inTransaction()) {
+        throw EngineError(QStringLiteral("A transaction is already running on this database."));
+    }
+    conn.run("BEGIN IMMEDIATE");
+}
+
+void Database::commitTransaction() {
+    Connection& conn = live(m_conn);
+    if (!conn.inTransaction()) {
+        throw EngineError(QStringLiteral("There is no transaction to commit."));
+    }
+    conn.run("COMMIT");
+}
+
+void Database::rollbackTransaction() {
+    Connection& conn = live(m_conn);
+    if (!conn.inTransaction()) {
+        throw EngineError(QStringLiteral("There is no transaction to roll back."));
+    }
+    conn.run("ROLLBACK");
+}
+
+bool Database::inTransaction() const {
+    return m_conn && m_conn->inTransaction();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transaction
+
+Transaction::Transaction(Database& db) : m_db(db) {
+    m_db.beginTransaction();
+}
+
+Transaction::~Transaction() {
+    if (!m_done && m_db.inTransaction()) {
+        try {
+            m_db.rollbackTransaction();
+        } catch (...) {
+            // closing the connection rolls back as well; nothing more can be done here
+        }
+    }
+}
+
+void Transaction::commit() {
+    m_db.commitTransaction();
+    m_done = true;
+}
+
+} // namespace tw::engine

@@ -1,0 +1,395 @@
+#include "platform/Engine.h"
+
+#include "platform/Failure.h"
+#include "platform/Files.h"
+#include "platform/SqliteConnection.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tw::engine {
+
+namespace {
+
+/// What PRAGMA quick_check finds: damaged pages and table data, not the agreement of indexes with
+/// their tables, which indexesOutOfStep looks at for a fraction of a full check's cost.
+QStringList checkProblems(Connection& conn) {
+    QStringList problems;
+    Statement statement = conn.prepare(QStringLiteral("PRAGMA quick_check(20)"));
+    while (statement.step()) {
+        // One result may hold several lines under a "*** in database main ***" heading.
+        const QStringList lines = columnValue(statement.get(), 0).toText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& line : lines) {
+            if (line.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0 && !line.startsWith(QLatin1String("***"))) {
+                problems << line.trimmed();
+            }
+        }
+    }
+    return problems;
+}
+
+[[noreturn]] void damaged(const QString& path, const QStringList& problems) {
+    constexpr qsizetype kShown = 3;
+    QString detail = problems.mid(0, kShown).join(QStringLiteral("; "));
+    if (problems.size() > kShown) {
+        detail += QStringLiteral("; and more");
+    }
+    throw EngineError(QStringLiteral("The store %1 is damaged and cannot be repaired: %2.").arg(quoted(path), detail));
+}
+
+/// Checks the store (or fails with the damage found), translating SQLite's refusal of a page it
+/// cannot read into the same message.
+void requireSound(Connection& conn, const QString& shownPath) {
+    QStringList problems;
+    try {
+        problems = checkProblems(conn);
+    } catch (const EngineError& e) {
+        problems << e.text();
+    }
+    if (!problems.isEmpty()) {
+        damaged(shownPath, problems);
+    }
+}
+
+/// An identifier from the store's own schema, quoted so that any name stays one name.
+QString identifier(const QString& name) {
+    QString escaped = name;
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+/// An order-free digest of the (columns, rowid) tuples a statement yields.
+struct Digest {
+    std::uint64_t rows = 0;
+    std::uint64_t sum = 0;
+
+    bool operator==(const Digest&) const = default;
+
+    static Digest of(Statement& statement) {
+        Digest digest;
+        const int columns = sqlite3_column_count(statement.get());
+        while (statement.step()) {
+            std::uint64_t h = 1469598103934665603ULL; // FNV-1a over each value's type and bytes
+            const auto mix = [&h](const unsigned char* bytes, int size) {
+                for (int i = 0; i < size; ++i) {
+                    h = (h ^ bytes[i]) * 1099511628211ULL;
+                }
+            };
+            for (int c = 0; c < columns; ++c) {
+                const auto type = static_cast<unsigned char>(sqlite3_column_type(statement.get(), c));
+                mix(&type, 1);
+                if (type == SQLITE_INTEGER) {
+                    const sqlite3_int64 v = sqlite3_column_int64(statement.get(), c);
+                    mix(reinterpret_cast<const unsigned char*>(&v), static_cast<int>(sizeof v));
+                } else if (type != SQLITE_NULL) {
+                    const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement.get(), c));
+                    mix(bytes, sqlite3_column_bytes(statement.get(), c));
+                }
+            }
+            ++digest.rows;
+            digest.sum += h;
+        }
+        return digest;
+    }
+};
+
+/// Finds the indexes whose entries disagree with their table's rows, which quick_check does not
+/// look at, by a digest of both sides: a scan each, far cheaper than integrity_check or rebuilding
+/// every index. An index that cannot be compared this way (on expressions, or partial) is listed.
+QStringList indexesOutOfStep(Connection& conn) {
+    struct Index {
+        QString name;
+        QString table;
+        bool partial = false;
+    };
+    std::vector<Index> indexes;
+    {
+        Statement list = conn.prepare(QStringLiteral("SELECT i.[name], i.[tbl_name], p.[partial] FROM [sqlite_schema] "
+                                                     "AS i, pragma_index_list(i.[tbl_name]) AS p "
+                                                     "WHERE i.[type] = 'index' AND p.[name] = i.[name]"));
+        while (list.step()) {
+            indexes.push_back(Index{columnValue(list.get(), 0).toText(), columnValue(list.get(), 1).toText(),
+                                    sqlite3_column_int(list.get(), 2) != 0});
+        }
+    }
+    QStringList outOfStep;
+    for (const Index& index : indexes) {
+        QStringList columns;
+        bool comparable = !index.partial;
+        {
+            Statement info = conn.prepare(QStringLiteral("SELECT [name] FROM pragma_index_info(?1) ORDER BY [seqno]"));
+            info.bind({Variant(index.name)});
+            while (info.step()) {
+                if (sqlite3_column_type(info.get(), 0) == SQLITE_NULL) {
+                    comparable = false;
+                } else {
+                    columns << identifier(columnValue(info.get(), 0).toText());
+                }
+            }
+        }
+        if (!comparable || columns.isEmpty()) {
+            outOfStep << index.name;
+            continue;
+        }
+        const QString select = QStringLiteral("SELECT %1, rowid FROM %2 ")
+                                   .arg(columns.join(QStringLiteral(", ")), identifier(index.table));
+        Statement fromTable = conn.prepare(select + QStringLiteral("NOT INDEXED"));
+        Statement fromIndex = conn.prepare(select + QStringLiteral("INDEXED BY ") + identifier(index.name));
+        if (!(Digest::of(fromTable) == Digest::of(fromIndex))) {
+            outOfStep << index.name;
+        }
+    }
+    return outOfStep;
+}
+
+/// Rebuilds from the rows every index that disagrees with them; an index holds nothing of its own.
+void mendIndexes(Connection& conn) {
+    for (const QString& name : indexesOutOfStep(conn)) {
+        Statement statement = conn.prepare(QStringLiteral("REINDEX ") + identifier(name));
+        statement.step();
+    }
+}
+
+/// The rows each of the store's two tables holds.
+std::vector<std::int64_t> rowCounts(Connection& conn) {
+    std::vector<std::int64_t> counts;
+    for (const ExpectedTable& table : kStoreTables) {
+        Statement count = conn.prepare(QStringLiteral("SELECT count(*) FROM ") + bracketed(QLatin1String(table.name)));
+        counts.push_back(count.step() ? sqlite3_column_int64(count.get(), 0) : -1);
+    }
+    return counts;
+}
+
+[[noreturn]] void inUse(const QString& path) {
+    throw EngineError(describe(SQLITE_BUSY, QString(), path, {}));
+}
+
+/// A transaction of the layer's own, rolled back unless committed.
+class OwnTransaction {
+public:
+    OwnTransaction(Connection& conn, const char* begin) : m_conn(conn) { m_conn.run(begin); }
+    ~OwnTransaction() {
+        if (m_conn.inTransaction()) {
+            sqlite3_exec(m_conn.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    OwnTransaction(const OwnTransaction&) = delete;
+    OwnTransaction& operator=(const OwnTransaction&) = delete;
+    void commit() { m_conn.run("COMMIT"); }
+
+private:
+    Connection& m_conn;
+};
+
+/// The file change counter of the store's header, read from the file itself. Every transaction
+/// that changes a file in rollback-journal mode advances it; valid while a lock is held.
+std::uint32_t changeCounter(Connection& conn) {
+    sqlite3_file* file = nullptr;
+    unsigned char bytes[4] = {};
+    if (sqlite3_file_control(conn.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
+        file->pMethods == nullptr || file->pMethods->xRead(file, bytes, 4, 24) != SQLITE_OK) {
+        throw EngineError(QStringLiteral("The header of the store %1 could not be read; check the disk and try again.")
+                              .arg(quoted(conn.path())));
+    }
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+           std::uint32_t{bytes[3]};
+}
+
+/// The change counter as the store stands now, under a read lock of its own.
+std::uint32_t committedChangeCounter(Connection& conn) {
+    OwnTransaction read(conn, "BEGIN");
+    conn.run("SELECT count(*) FROM [sqlite_schema]"); // takes the read lock until the transaction ends
+    return changeCounter(conn);
+}
+
+void refuseExisting(const QString& destination) {
+    const QFileInfo target(destination);
+    if (target.exists() || target.isSymLink()) {
+        throw EngineError(
+            QStringLiteral("The file %1 already exists; compacting needs a destination that does not exist yet.")
+                .arg(quoted(destination)));
+    }
+}
+
+/// Writes a compacted copy of conn's database into destination, a name nobody else can have made,
+/// and syncs it: VACUUM INTO leaves its output unsynced.
+void vacuumInto(Connection& conn, const QString& destination) {
+    try {
+        Statement statement = conn.prepare(QStringLiteral("VACUUM INTO ?1"));
+        statement.bind({Variant(destination)});
+        statement.step();
+    } catch (const EngineError&) {
+        QFile::remove(destination);
+        throw;
+    }
+    if (!syncPath(destination, false) || !syncPath(QFileInfo(destination).absolutePath(), true)) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(destination);
+        throw EngineError(
+            QStringLiteral("The compacted copy %1 could not be written to disk: %2.").arg(quoted(destination), reason));
+    }
+}
+
+/// A fresh directory only this user can enter, made beside the store, removed with what the
+/// compaction left in it.
+class ScratchDirectory {
+public:
+    explicit ScratchDirectory(const QString& besideName) {
+        QByteArray pattern = QFile::encodeName(besideName) + ".XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw EngineError(QStringLiteral("A private folder for the compacted copy could not be made beside %1: %2.")
+                                  .arg(quoted(besideName), QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        m_path = QFile::decodeName(pattern);
+    }
+    ~ScratchDirectory() {
+        if (!m_file.isEmpty()) {
+            ::unlink(QFile::encodeName(m_path + QLatin1Char('/') + m_file).constData());
+        }
+        ::rmdir(QFile::encodeName(m_path).constData());
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    QString file(const QString& name) {
+        m_file = name;
+        return m_path + QLatin1Char('/') + name;
+    }
+
+private:
+    QString m_path;
+    QString m_file;
+};
+
+struct BackupFinisher {
+    void operator()(sqlite3_backup* backup) const noexcept { sqlite3_backup_finish(backup); }
+};
+
+/// Writes source's pages over the store's, in one journaled transaction of the store, provided
+/// no other program has changed the store since its change counter read expected.
+void writeInto(Connection& store, Connection& source, std::uint32_t expected) {
+    std::unique_ptr<sqlite3_backup, BackupFinisher> backup(
+        sqlite3_backup_init(store.handle(), "main", source.handle(), "main"));
+    if (!backup) {
+        store.fail(sqlite3_errcode(store.handle()));
+    }
+    // No pages yet: this takes the store's exclusive lock and keeps it for the copy.
+    int rc = sqlite3_backup_step(backup.get(), 0);
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+        inUse(store.path());
+    }
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        store.fail(rc);
+    }
+    if (changeCounter(store) != expected) {
+        inUse(store.path()); // written meanwhile: the copy lacks that change; finishing early keeps it
+    }
+    rc = sqlite3_backup_step(backup.get(), -1);
+    if (rc != SQLITE_DONE) {
+        if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+            inUse(store.path());
+        }
+        store.fail(rc);
+    }
+    rc = sqlite3_backup_finish(backup.release());
+    store.check(rc);
+}
+
+} // namespace
+
+void DBEngine::RepairDatabase(const QString& path) {
+    const std::shared_ptr<Connection> conn = connectStore(path);
+    OwnTransaction exclusive(*conn, "BEGIN EXCLUSIVE");
+    requireSound(*conn, path);
+    mendIndexes(*conn);
+    exclusive.commit();
+}
+
+void DBEngine::CompactDatabase(const QString& source, const QString& destination) {
+    if (destination.isEmpty()) {
+        throw EngineError(QStringLiteral("Compacting needs the name of a new file."));
+    }
+    const std::shared_ptr<Connection> conn = connectStore(source);
+    refuseExisting(destination);
+    vacuumInto(*conn, QFileInfo(destination).absoluteFilePath());
+}
+
+void DBEngine::CompactInPlace(const QString& path, const QString& temporary, const CompactObserver& observe) {
+    const auto step = [&](CompactStep s) {
+        if (observe) {
+            observe(s);
+        }
+    };
+    const std::shared_ptr<Connection> store = connectStore(path);
+    if (temporary.isEmpty()) {
+        throw EngineError(QStringLiteral("Compacting needs the name of a new file."));
+    }
+    refuseExisting(temporary);
+    // The change counter that proves nobody wrote meanwhile is kept in rollback-journal mode only.
+    if (inWalMode(*store)) {
+        try {
+            store->run("PRAGMA journal_mode=DELETE");
+        } catch (const EngineError&) {
+            inUse(path);
+        }
+        if (inWalMode(*store)) {
+            inUse(path);
+        }
+    }
+    std::vector<std::int64_t> rows;
+    {
+        // Another program's open transaction makes this wait, then fail with nothing changed.
+        OwnTransaction exclusive(*store, "BEGIN EXCLUSIVE");
+        requireSound(*store, path);
+        // The copy takes the store's index entries as they are, so they are made sound first.
+        mendIndexes(*store);
+        exclusive.commit();
+    }
+    std::uint32_t counter = 0;
+    {
+        // The counter and the rows as one snapshot, to which the copy is held.
+        OwnTransaction read(*store, "BEGIN");
+        rows = rowCounts(*store);
+        counter = changeCounter(*store);
+    }
+    const QFileInfo target(temporary);
+    ScratchDirectory scratch(target.absoluteFilePath());
+    step(CompactStep::ScratchMade);
+    const QString copyPath = scratch.file(target.fileName());
+    vacuumInto(*store, copyPath);
+    step(CompactStep::CopyWritten);
+    if (committedChangeCounter(*store) != counter) {
+        inUse(path); // a write landed while the copy was made
+    }
+    // Written by SQLite from checked pages and synced: what remains to check is that every row
+    // arrived, which costs a fraction of reading the copy through again.
+    const std::shared_ptr<Connection> copy = connect(copyPath);
+    if (rowCounts(*copy) != rows) {
+        throw EngineError(QStringLiteral("The compacted copy of the store %1 lacks rows; the store is left as it was.")
+                              .arg(quoted(path)));
+    }
+    // Opened before it takes the shared name: whatever lies under that name later is never read.
+    renameNoReplace(copyPath, target.absoluteFilePath());
+    scratch.file(QString());
+    step(CompactStep::CopyMoved);
+    try {
+        writeInto(*store, *copy, counter);
+    } catch (...) {
+        ::unlink(QFile::encodeName(target.absoluteFilePath()).constData());
+        throw;
+    }
+    step(CompactStep::StoreWritten);
+    copy->close();
+    deleteFile(target.absoluteFilePath());
+    syncDirectory(target.absolutePath());
+    step(CompactStep::CopyDeleted);
+}
+
+} // namespace tw::engine

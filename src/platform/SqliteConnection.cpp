@@ -1,0 +1,200 @@
+#include "platform/SqliteConnection.h"
+
+#include <QFile>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tw::engine {
+
+Variant columnValue(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return Variant::null();
+    case SQLITE_INTEGER:
+        return Variant(static_cast<std::int64_t>(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_column_double(statement, column);
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18) {
+            return Variant(static_cast<std::int64_t>(d));
+        }
+        return Variant(QString::number(d, 'g', QLocale::FloatingPointShortest));
+    }
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        return Variant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
+    }
+    }
+}
+
+[[noreturn]] void fileMissing(const QString& path) {
+    const QFileInfo info(path);
+    throw EngineError(QStringLiteral("Could not find file %1. To make an empty store in that folder, run: "
+                                     "trapwise-store create %2")
+                          .arg(quoted(path), quoted(info.absolutePath())));
+}
+
+void requireFile(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists()) {
+        fileMissing(path);
+    }
+    if (info.isDir()) {
+        throw EngineError(QStringLiteral("%1 is a folder, not a Trapwise store.").arg(quoted(path)));
+    }
+}
+
+bool syncPath(const QString& path, bool directory) {
+    const int fd = ::open(QFile::encodeName(path).constData(), (directory ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+Statement Connection::prepare(const QString& sql) {
+    sqlite3* db = handle();
+    QByteArray text = sql.toUtf8();
+    const auto cached = std::find_if(m_cache.begin(), m_cache.end(), [&](const auto& e) { return e.first == text; });
+    if (cached != m_cache.end()) {
+        StatementHandle statement = std::move(cached->second);
+        m_cache.erase(cached);
+        return Statement(*this, std::move(text), std::move(statement));
+    }
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v3(db, text.constData(), static_cast<int>(text.size()) + 1,
+                                      SQLITE_PREPARE_PERSISTENT, &raw, &tail);
+    StatementHandle statement(raw);
+    check(rc);
+    if (!statement) {
+        throw EngineError(QStringLiteral("The query is empty."));
+    }
+    if (tail != nullptr && *tail != '\0') {
+        // What follows may be blanks or a comment, which prepare to no statement at all.
+        sqlite3_stmt* rest = nullptr;
+        const int restRc = sqlite3_prepare_v2(db, tail, -1, &rest, nullptr);
+        const StatementHandle restHandle(rest);
+        if (restRc != SQLITE_OK || restHandle) {
+            throw EngineError(QStringLiteral("Only one statement can be run at a time."));
+        }
+    }
+    return Statement(*this, std::move(text), std::move(statement));
+}
+
+void Connection::giveBack(QByteArray sql, StatementHandle statement) noexcept {
+    if (!m_db) {
+        return; // closed meanwhile: the handle finalizes itself
+    }
+    try {
+        m_cache.emplace_back(std::move(sql), std::move(statement));
+        if (m_cache.size() > kCachedStatements) {
+            m_cache.erase(m_cache.begin());
+        }
+    } catch (...) {
+        // out of memory: the statement is simply not kept
+    }
+}
+
+void Connection::run(const char* sql) {
+    Statement statement = prepare(QString::fromUtf8(sql));
+    while (statement.step()) {
+    }
+}
+
+/// Opens SQLite on a file that exists.
+std::shared_ptr<Connection> connect(const QString& path) {
+    const QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    sqlite3* raw = nullptr;
+    // A connection is used by one thread only; SQLite's own mutex would cost every column read.
+    const int rc = sqlite3_open_v2(file.constData(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX, nullptr);
+    DbHandle db(raw);
+    if (rc != SQLITE_OK) {
+        const QString engineText =
+            db ? QString::fromUtf8(sqlite3_errmsg(db.get())) : QString::fromUtf8(sqlite3_errstr(rc));
+        throw EngineError(describe(rc, engineText, path, {}));
+    }
+    sqlite3_extended_result_codes(db.get(), 1);
+    // Double-quoted words must never turn into strings; a store's schema runs no side effects.
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+
+    auto conn = std::make_shared<Connection>(path, std::move(db));
+    // Read now, so that a file that is no database fails at open and not at the first query.
+    conn->run("PRAGMA schema_version");
+    return conn;
+}
+
+bool inWalMode(Connection& conn) {
+    Statement mode = conn.prepare(QStringLiteral("PRAGMA journal_mode"));
+    return mode.step() && columnValue(mode.get(), 0).toText().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+}
+
+/// Refuses a file whose two names are anything but stored tables with the program's fields: a
+/// view or virtual table in their place would run whatever its author chose at every read.
+void requireStoreShape(Connection& conn) {
+    auto refuse = [&](const QString& why) {
+        throw EngineError(QStringLiteral("The file %1 is not a Trapwise store: %2.").arg(quoted(conn.path()), why));
+    };
+    for (const ExpectedTable& expected : kStoreTables) {
+        const QString name = QString::fromLatin1(expected.name);
+        QString type;
+        std::int64_t rootPage = 0;
+        {
+            Statement entry = conn.prepare(
+                QStringLiteral("SELECT [type], [rootpage] FROM [sqlite_schema] WHERE [name] = ?1 COLLATE NOCASE"));
+            entry.bind({Variant(name)});
+            if (entry.step()) {
+                type = columnValue(entry.get(), 0).toText();
+                rootPage = sqlite3_column_int64(entry.get(), 1);
+            }
+        }
+        if (type.isEmpty()) {
+            refuse(QStringLiteral("it has no table '%1'").arg(name));
+        }
+        if (type != QLatin1String("table") || rootPage <= 0) {
+            refuse(QStringLiteral("'%1' is a %2, not a table")
+                       .arg(name, type == QLatin1String("table") ? QStringLiteral("virtual table") : type));
+        }
+        QStringList fields;
+        {
+            Statement columns = conn.prepare(QStringLiteral("SELECT [name] FROM pragma_table_info(?1)"));
+            columns.bind({Variant(name)});
+            while (columns.step()) {
+                fields << columnValue(columns.get(), 0).toText();
+            }
+        }
+        for (const char* field : expected.fields) {
+            if (!fields.contains(QLatin1String(field), Qt::CaseInsensitive)) {
+                refuse(QStringLiteral("the table '%1' has no field '%2'").arg(name, QLatin1String(field)));
+            }
+        }
+    }
+}
+
+/// Opens the store itself: an existing file holding the program's two tables.
+std::shared_ptr<Connection> connectStore(const QString& path) {
+    requireFile(path);
+    std::shared_ptr<Connection> conn = connect(path);
+    requireStoreShape(*conn);
+    return conn;
+}
+
+Connection& live(const std::shared_ptr<Connection>& conn) {
+    if (!conn || !conn->isOpen()) {
+        throw EngineError(QStringLiteral("The database has been closed."));
+    }
+    return *conn;
+}
+
+} // namespace tw::engine
