@@ -1,9 +1,14 @@
 #include "register/StoreTool.h"
 
 #include "platform/Failure.h"
+#include "platform/pg/PgConnection.h"
+#include "platform/pg/ServerAddress.h"
 #include "register/Commands.h"
 #include "register/TextCells.h"
 #include "store/Schema.h"
+#include "store/ServerSchema.h"
+#include "store/StoreCopy.h"
+#include "store/StoreLocation.h"
 #include "store/StoreState.h"
 
 #include <QDir>
@@ -33,9 +38,24 @@ const OptionRule kHelp{QStringLiteral("--help"), false, QStringLiteral("-h")};
 const OptionRule kProject{QStringLiteral("--project"), true, QStringLiteral("-p")};
 const OptionRule kFormat{QStringLiteral("--format"), true, QStringLiteral("-f")};
 
+int createOnServer(const QString& address, Output& out, Output& err) {
+    const engine::pg::PgConnection conn = engine::pg::PgConnection::open(address);
+    if (serverHasStoreTables(conn)) {
+        err << QStringLiteral("The server store '%1' holds the tables already; a new store is never made over them.\n")
+                   .arg(conn.shown());
+        return status::Problems;
+    }
+    createServerStore(conn);
+    out << QStringLiteral("Created the empty store on the server '%1'.\n").arg(conn.shown());
+    return status::Ok;
+}
+
 int runCreate(const CommandLine& line, const QString& store, Output& out, Output& err) {
     if (!line.positionals.isEmpty()) {
         throw UsageError(QStringLiteral("create takes no other arguments"));
+    }
+    if (engine::pg::isServerAddress(store)) {
+        return createOnServer(store, out, err);
     }
     const QString dir = QFileInfo(store).path();
     if (!QFileInfo(dir).isDir()) {
@@ -53,14 +73,40 @@ int runCreate(const CommandLine& line, const QString& store, Output& out, Output
     return status::Ok;
 }
 
+int runCopy(const CommandLine& line, const QString&, Output& out, Output&) {
+    if (line.positionals.size() != 2) {
+        throw UsageError(QStringLiteral("copy needs the store to copy from and the store to copy to"));
+    }
+    const StoreLocation from = storeAt(line.positionals[0]);
+    const StoreLocation to = storeAt(line.positionals[1]);
+    const CopiedRows copied = copyStore(from, to);
+    out << QStringLiteral("Copied %1 rows of \"%2\" and %3 rows of \"%4\" from '%5' to '%6'.\n")
+               .arg(copied.customErrors)
+               .arg(kCustomErrorsTable)
+               .arg(copied.vbErrors)
+               .arg(kVBErrorsTable, printable(from.shown()), printable(to.shown()));
+    return status::Ok;
+}
+
 const std::vector<Subcommand>& subcommands() {
     static const std::vector<Subcommand> kCommands = {
         {"create",
-         "create [DIR]",
-         "Creates an empty store, Tallowin.mdb with both tables, in DIR.\n",
+         "create [DIR]\n"
+         "  trapwise-store create --store SERVER",
+         "Creates an empty store, Tallowin.mdb with both tables, in DIR; or both tables in the empty\n"
+         "database of a server, named by a connection string or URI (\"service=trapwise\",\n"
+         "\"postgresql://host/dbname\"). Refuses a store or database that holds them already.\n",
          {kStore, kHelp},
          0,
          runCreate},
+        {"copy",
+         "copy FROM TO",
+         "Copies every row of both tables from one store to another, each a folder holding Tallowin.mdb or\n"
+         "a server, in one transaction: the target gets all of them or none. The target must hold both\n"
+         "tables (make it with create) and no row.\n",
+         {kHelp},
+         -1,
+         runCopy},
         {"list",
          "list [DIR] [--project P] [--format tsv|csv|json]",
          "Prints the register as it reads it: a table of number, project, procedure, message-box style and\n"
@@ -131,8 +177,8 @@ QString usageText() {
     for (const Subcommand& c : subcommands()) {
         text += QStringLiteral("  trapwise-store %1\n").arg(QLatin1String(c.synopsis));
     }
-    text += QStringLiteral("Every command takes --store DIR, the folder holding Tallowin.mdb; it defaults to the\n"
-                           "current one. create, list and find also take DIR as their last argument.\n"
+    text += QStringLiteral("Every command but copy takes --store DIR, the folder holding Tallowin.mdb; it defaults\n"
+                           "to the current one. create, list and find also take DIR as their last argument.\n"
                            "Run 'trapwise-store COMMAND --help' for one command.\n");
     return text;
 }
@@ -196,8 +242,11 @@ int runStoreTool(const QStringList& args, Output& out, Output& err) {
         if (line.has(QStringLiteral("--store")) && dir.isEmpty()) {
             throw UsageError(QStringLiteral("--store needs a folder"));
         }
-        const QString store = QDir(dir.isEmpty() ? QStringLiteral(".") : dir).absoluteFilePath(kStoreFileName);
-        return command->run(line, store, out, err);
+        const StoreLocation at = storeAt(dir);
+        if (at.kind == StoreLocation::Kind::Server && name != QLatin1String("create")) {
+            throw UsageError(QStringLiteral("%1 reads a store file; on a server only create and copy work").arg(name));
+        }
+        return command->run(line, at.address, out, err);
     } catch (const UsageError& e) {
         return wrongUse(err, e.text(), &*command);
     } catch (const EngineError& e) {
