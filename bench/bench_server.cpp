@@ -173,7 +173,13 @@ void BM_ServerSixteenClients(benchmark::State& state) {
                                      "\"Custom Error Numbers\" WHERE \"Project\" = 'Team'"));
         state.counters["numbers_held_twice"] = static_cast<double>(r.value(0, 0).toInteger());
         // One row for every save reported: none overwrote another.
-        state.counters["rows"] = static_cast<double>(r.value(0, 1).toInteger());
+        const long rows = static_cast<long>(r.value(0, 1).toInteger());
+        const long twice = static_cast<long>(r.value(0, 0).toInteger());
+        state.counters["rows"] = static_cast<double>(rows);
+        // One line of the run's summary: every saved row there, no number held twice.
+        bench::summarise("16 clients saving for one project", std::to_string(rows) + " rows",
+                         std::to_string(state.iterations() * state.threads()) + " saves",
+                         std::to_string(twice) + " held twice", "every row, none held twice");
     }
 }
 
