@@ -30,6 +30,9 @@ public:
     void send(const char* command) {
         m_process.write(command);
         m_process.write("\n");
+        // QProcess writes only from its event loop: without this the line waits until the test
+        // next reads from this window, after whatever it sent to the other one meanwhile.
+        m_process.waitForBytesWritten(20000);
     }
     /// The next line the window prints, or "<none>" when it prints none within a generous bound.
     QString next() {
