@@ -123,8 +123,7 @@ void BM_ServerSave_Bare(benchmark::State& state) {
         const std::string number = std::to_string(32767 - n % 65536);
         const char* values[] = {project.c_str(), number.c_str()};
         rawExec(c.get(), "BEGIN");
-        rawExec(c.get(), "SELECT pg_advisory_xact_lock(1415008339, hashtext(lower($1::text COLLATE \"C\")))", 1,
-                values);
+        rawExec(c.get(), "SELECT pg_advisory_xact_lock(1415008339, hashtext(lower($1::text)))", 1, values);
         rawExec(c.get(),
                 "SELECT ctid FROM \"Custom Error Numbers\" WHERE lower(\"Project\" COLLATE \"C\") = "
                 "lower($1::text COLLATE \"C\") AND \"CustErrNum\" = $2::bigint LIMIT 1",

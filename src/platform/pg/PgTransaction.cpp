@@ -34,7 +34,7 @@ void PgTransaction::commit() {
 
 ProjectLock::ProjectLock(PgTransaction& transaction, const QString& project) {
     transaction.connection().exec(
-        QStringLiteral("SELECT pg_advisory_xact_lock($1::int4, hashtext(lower($2::text COLLATE \"C\")))"),
+        QStringLiteral("SELECT pg_advisory_xact_lock($1::int4, hashtext(lower($2::text)))"),
         {Variant(kLockClass), Variant(project)});
 }
 

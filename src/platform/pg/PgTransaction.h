@@ -22,8 +22,8 @@ private:
     bool m_done = false;
 };
 
-/// Holds the server's transaction-level lock on one project, its name compared as the store
-/// compares names (ASCII letters without regard to case), from construction to the end of the
+/// Holds the server's transaction-level lock on one project, its name folded as the store's
+/// case-insensitive texts fold it (the database's own lower-casing), from construction to the end of the
 /// transaction: the server lets it go then, and only then, whether the transaction commits or not.
 /// Two programs saving into one project so take turns, on any machines.
 class ProjectLock {
