@@ -5,13 +5,12 @@
 #include "platform/Engine.h"
 #include "platform/Failure.h"
 #include "platform/SqliteHandles.h"
+#include "platform/StoreShape.h"
 
 #include <QByteArray>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
-
-#include <initializer_list>
 
 #include <memory>
 #include <optional>
@@ -178,19 +177,6 @@ private:
     Connection& m_conn;
     QByteArray m_sql;
     StatementHandle m_handle;
-};
-
-struct ExpectedTable {
-    const char* name;
-    std::initializer_list<const char*> fields;
-};
-
-/// The program's two tables and the fields each must have.
-inline const ExpectedTable kStoreTables[] = {
-    {"Custom Error Numbers",
-     {"Project", "CustFunctionName", "CustErrNum", "CustErrStmt", "CustErrHandler", "CustErrMB1", "CustErrMB2",
-      "CustErrMB3", "MB21", "MB22", "MB23", "MB24", "CustErrEDS", "CustErrEF"}},
-    {"VB Error Codes", {"VBErrorCode", "VBErrorText"}},
 };
 
 /// Opens SQLite on a file that exists.
