@@ -2,6 +2,7 @@
 
 #include "platform/Failure.h"
 #include "platform/pg/PgTransaction.h"
+#include "platform/pg/SqlDialect.h"
 #include "store/CustomErrorQueries.h"
 
 namespace tw::serverrows {
@@ -42,12 +43,9 @@ std::optional<std::int64_t> below(const Variant& lowest) {
 } // namespace
 
 Variant lowestNumber(const engine::pg::PgConnection& conn, const Variant& project) {
-    const engine::pg::PgResult r =
-        conn.exec(QStringLiteral("SELECT MIN(\"CustErrNum\") AS \"MinofCustErrNum\" FROM \"Custom Error Numbers\" "
-                                 "WHERE ") +
-                      kSameProject,
-                  {queries::boundProject(project)});
-    return r.value(0, 0);
+    // The window's own look-up, carried over.
+    const engine::Query q = queries::lowestNumber(project);
+    return conn.exec(engine::pg::serverSql(q.sql), q.params).value(0, 0);
 }
 
 QStringList projectList(const engine::pg::PgConnection& conn) {
