@@ -97,17 +97,20 @@ std::span<const ControlEntry> frmMainControls() {
     return kControls;
 }
 
+// Each question to the font database costs a fontconfig substitution, and a window asks once per
+// caption; the fonts installed do not change while the program runs.
 QFont formFont(qreal pointSize) {
     static const QString kFamily = QStringLiteral("Liberation Sans");
-    QFont font =
-        QFontDatabase::hasFamily(kFamily) ? QFont(kFamily) : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    static const bool installed = QFontDatabase::hasFamily(kFamily);
+    QFont font = installed ? QFont(kFamily) : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSizeF(pointSize);
     return font;
 }
 
 QFont captionFont() {
     static const QString kNarrow = QStringLiteral("Liberation Sans Narrow");
-    if (QFontDatabase::hasFamily(kNarrow)) {
+    static const bool installed = QFontDatabase::hasFamily(kNarrow);
+    if (installed) {
         QFont font(kNarrow);
         font.setPointSizeF(8.0);
         return font;
