@@ -1,5 +1,6 @@
 #include "platform/ProfileFileUpdate.h"
 
+#include "platform/AtomicReplace.h"
 #include "platform/FileLock.h"
 #include "platform/Files.h"
 
@@ -39,53 +40,6 @@ public:
 private:
     int m_fd;
 };
-
-/// A temporary file that is removed again unless it was renamed into place.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(QByteArray path)
-        : m_path(std::move(path)),
-          m_fd(::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)) {}
-    ~TemporaryFile() {
-        m_fd.close();
-        if (m_created && !m_renamed) {
-            ::unlink(m_path.constData());
-        }
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    bool created() const { return m_created; }
-    int fd() const { return m_fd.get(); }
-    bool close() { return m_fd.close(); }
-    bool renameTo(const QByteArray& target) {
-        m_renamed = ::rename(m_path.constData(), target.constData()) == 0;
-        return m_renamed;
-    }
-
-private:
-    QByteArray m_path;
-    Descriptor m_fd;
-    bool m_created = m_fd.get() >= 0;
-    bool m_renamed = false;
-};
-
-bool writeAll(int fd, const QByteArray& bytes) {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
 
 bool readAll(int fd, QByteArray& bytes) {
     char chunk[8192];
@@ -207,28 +161,25 @@ bool updateProfileFile(const QString& path, const ProfileEdit& edit, const Updat
     const QFileInfo info(target);
     const QString dir = info.absolutePath();
     removeStaleTemporaries(dir, info.fileName());
-    TemporaryFile temporary(QFile::encodeName(dir + QLatin1Char('/') + temporaryPrefix(info.fileName()) +
-                                              QString::number(::getpid()) + kTemporarySuffix));
-    if (failsAt(UpdateStep::CreateTemporary) || !temporary.created()) {
+    ReplacementFile temporary = ReplacementFile::named(QFile::encodeName(
+        dir + QLatin1Char('/') + temporaryPrefix(info.fileName()) + QString::number(::getpid()) + kTemporarySuffix));
+    if (failsAt(UpdateStep::CreateTemporary) || !temporary.pending()) {
         return false;
     }
-    if (failsAt(UpdateStep::Write) || !writeAll(temporary.fd(), *replacement)) {
+    if (failsAt(UpdateStep::Write) || !temporary.write(*replacement)) {
         return false;
     }
     if (old->status) {
         const struct stat& was = *old->status;
-        struct stat now {};
-        if (failsAt(UpdateStep::KeepOwner) || ::fstat(temporary.fd(), &now) != 0 ||
-            ((now.st_uid != was.st_uid || now.st_gid != was.st_gid) &&
-             ::fchown(temporary.fd(), was.st_uid, was.st_gid) != 0)) {
+        if (failsAt(UpdateStep::KeepOwner) || !temporary.keepOwner(was)) {
             return false; // the file must not change hands
         }
         // After the owner: a change of owner clears the set-id bits.
-        if (failsAt(UpdateStep::KeepMode) || ::fchmod(temporary.fd(), was.st_mode & 07777) != 0) {
+        if (failsAt(UpdateStep::KeepMode) || !temporary.setMode(was.st_mode & 07777)) {
             return false;
         }
     }
-    if (failsAt(UpdateStep::Flush) || ::fsync(temporary.fd()) != 0 || !temporary.close()) {
+    if (failsAt(UpdateStep::Flush) || !temporary.flush()) {
         return false;
     }
     if (failsAt(UpdateStep::Rename) || !temporary.renameTo(targetName)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AtomicReplace.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,8 +14,8 @@ class PendingFile {
 public:
     /// Fails with a Failure naming the file when the new contents cannot be written beside it.
     PendingFile(const QString& path, const QByteArray& bytes);
-    ~PendingFile();
-    PendingFile(PendingFile&& other) noexcept;
+    ~PendingFile() = default;
+    PendingFile(PendingFile&& other) noexcept = default;
     PendingFile& operator=(PendingFile&&) = delete;
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -24,9 +26,9 @@ public:
 
 private:
     QString m_path;
-    QByteArray m_temporary;
     QByteArray m_target;
-    QByteArray m_dir;
+    QString m_dir;
+    ReplacementFile m_temporary;
 };
 
 /// Replaces the file's contents: writes a file beside it, syncs it, gives it the old file's mode
