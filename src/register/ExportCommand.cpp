@@ -1,3 +1,5 @@
+#include "platform/AtomicReplace.h"
+#include "platform/Files.h"
 #include "register/Commands.h"
 #include "register/RegisterRows.h"
 #include "register/RowFormats.h"
@@ -5,10 +7,15 @@
 #include "store/ProjectSpelling.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tw::reg {
@@ -218,10 +225,31 @@ int runExport(const CommandLine& line, const QString& store, Output& out, Output
     }
     engine::Cursor rows = db.openCursor(registerRows(project));
 
-    FileHandle file;
     const QString target = line.value(QStringLiteral("--output"));
+    // A file is written beside itself and renamed over at the end, so a failure leaves the old one;
+    // what cannot be replaced (a terminal, a pipe, a folder) is opened as it is.
+    std::optional<ReplacementFile> replacement;
+    QByteArray targetName;
+    QString targetDir;
+    mode_t mode = 0;
+    FileHandle file;
     if (!target.isEmpty()) {
-        file.reset(std::fopen(QFile::encodeName(target).constData(), "wb"));
+        const QFileInfo given(target);
+        const QFileInfo info(given.exists() ? given.canonicalFilePath() : given.absoluteFilePath());
+        targetName = QFile::encodeName(info.absoluteFilePath());
+        targetDir = info.absolutePath();
+        struct stat old {};
+        const bool exists = ::stat(targetName.constData(), &old) == 0;
+        if (!exists || S_ISREG(old.st_mode)) {
+            mode = exists ? old.st_mode & 07777 : defaultFileMode();
+            replacement.emplace(ReplacementFile::unique(QFile::encodeName(targetDir) + "/." +
+                                                        QFile::encodeName(info.fileName()) + ".XXXXXX"));
+            if (replacement->pending()) {
+                file.reset(::fdopen(::fcntl(replacement->fd(), F_DUPFD_CLOEXEC, 0), "wb"));
+            }
+        } else {
+            file.reset(std::fopen(targetName.constData(), "wb"));
+        }
         if (!file) {
             err << QStringLiteral("Could not write '%1': %2.\n")
                        .arg(target, QString::fromLocal8Bit(std::strerror(errno)));
@@ -246,6 +274,14 @@ int runExport(const CommandLine& line, const QString& store, Output& out, Output
     if (file && (!written || std::fclose(file.release()) != 0)) {
         err << QStringLiteral("Could not write '%1'.\n").arg(target);
         return status::Problems;
+    }
+    if (replacement) {
+        if (!replacement->setMode(mode) || !replacement->flush() || !replacement->renameTo(targetName)) {
+            err << QStringLiteral("Could not write '%1': %2.\n")
+                       .arg(target, QString::fromLocal8Bit(std::strerror(errno)));
+            return status::Problems;
+        }
+        syncDirectory(targetDir);
     }
     return status::Ok;
 }

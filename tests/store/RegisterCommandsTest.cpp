@@ -11,6 +11,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <ostream>
@@ -412,6 +413,43 @@ TEST_F(RegisterCommandsTest, ExportHtmlIsOnePageWithATablePerProjectAndEveryValu
     EXPECT_EQ(md.exitCode, 0);
     EXPECT_TRUE(md.out.contains(QStringLiteral("## Beta &amp; Co\n"))) << md.out.toStdString();
     EXPECT_FALSE(md.out.contains(QStringLiteral("Alpha")));
+}
+
+TEST_F(RegisterCommandsTest, AnExportThatFailsHalfWayLeavesTheOldFileAndAGoodOneReplacesIt) {
+    const QString store = makeStore();
+    for (int n = 32767; n > 32467; --n) {
+        insert(store, QStringLiteral("Demo"), n, QStringLiteral("Procedure%1").arg(n));
+    }
+    const QString file = path(QStringLiteral("register.csv"));
+    writeFile(file, "the old export\n");
+    ::chmod(QFile::encodeName(file).constData(), 0640);
+    const QStringList names = QDir(dir()).entryList(QDir::Files | QDir::Hidden);
+
+    // The rows outgrow the largest file the run may write; root is bound by the limit as everyone is.
+    const Outcome failed = tool({QStringLiteral("export"), QStringLiteral("--format=csv"), QStringLiteral("-o"),
+                                 QStringLiteral("register.csv")},
+                                [] {
+                                    ::signal(SIGXFSZ, SIG_IGN);
+                                    const rlimit limit{4096, 4096};
+                                    ::setrlimit(RLIMIT_FSIZE, &limit);
+                                });
+
+    EXPECT_EQ(failed.exitCode, 1) << failed.out.toStdString();
+    EXPECT_TRUE(failed.err.contains(QStringLiteral("Could not write 'register.csv'"))) << failed.err.toStdString();
+    EXPECT_EQ(readFile(file), QByteArray("the old export\n"));
+    EXPECT_EQ(QDir(dir()).entryList(QDir::Files | QDir::Hidden), names) << "nothing left beside it";
+
+    const Outcome good = tool({QStringLiteral("export"), QStringLiteral("--format=csv"), QStringLiteral("-o"),
+                               QStringLiteral("register.csv")});
+
+    ASSERT_EQ(good.exitCode, 0) << good.err.toStdString();
+    const QByteArray written = readFile(file);
+    EXPECT_TRUE(written.startsWith("Project,CustErrNum,")) << written.left(200).toStdString();
+    EXPECT_TRUE(written.contains("\r\nDemo,32468,Procedure32468,")) << "the last row too";
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u) << "the old file's mode";
+    EXPECT_EQ(QDir(dir()).entryList(QDir::Files | QDir::Hidden), names) << "nothing left beside it";
 }
 
 // ---------------------------------------------------------------------------------------------
