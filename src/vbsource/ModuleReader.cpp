@@ -8,6 +8,10 @@
 #include <iterator>
 #include <optional>
 
+#if defined(__SSE2__) && !defined(TRAPWISE_PORTABLE_SCAN)
+#include <emmintrin.h>
+#endif
+
 namespace tw::vbsource {
 
 namespace {
@@ -75,9 +79,18 @@ constexpr std::uint64_t holdsByte(std::uint64_t word, char c) {
     return (x - kOnes) & ~x & kHighs;
 }
 
-/// The first position from i on that holds one of Cs, or n. Eight bytes at a time: lines are short,
+/// The first position from i on that holds one of Cs, or n. Many bytes at a time: lines are short,
 /// so a call into memchr per character costs more than it saves.
 template <char... Cs> std::size_t findAny(const char* d, std::size_t i, std::size_t n) {
+#if defined(__SSE2__) && !defined(TRAPWISE_PORTABLE_SCAN)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i hits = (_mm_cmpeq_epi8(block, _mm_set1_epi8(Cs)) | ...);
+        if (const int mask = _mm_movemask_epi8(hits); mask != 0) {
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+        }
+    }
+#endif
     for (; i + 8 <= n; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, d + i, 8);
@@ -186,7 +199,7 @@ std::optional<std::pair<int, std::size_t>> leadingNumber(std::string_view s) {
 
 /// N when the text is exactly "err_N".
 std::optional<int> handlerLabelNumber(std::string_view s) {
-    if (!startsWithNoCase(s, "err_")) {
+    if (s.size() < 4 || !isKeyword(s.substr(0, 3), "err") || s[3] != '_') {
         return std::nullopt;
     }
     const auto number = leadingNumber(s.substr(4));
@@ -214,7 +227,7 @@ void splitStatements(std::string_view line, std::vector<Statement>& statements,
         while (pos < n && isSpace(line[pos])) {
             ++pos;
         }
-        return startsWithNoCase(line.substr(pos), "rem") && (pos + 3 == n || !isWordChar(line[pos + 3]));
+        return isKeyword(line.substr(pos, 3), "rem") && (pos + 3 == n || !isWordChar(line[pos + 3]));
     };
     std::size_t start = 0;
     std::size_t i = 0;
@@ -279,32 +292,32 @@ std::optional<Header> procedureHeader(std::string_view statement) {
     Words words(statement);
     std::string_view word = words.next();
     Visibility visibility = Visibility::Unstated;
-    if (equalsNoCase(word, "Public")) {
+    if (isKeyword(word, "public")) {
         visibility = Visibility::Public;
-    } else if (equalsNoCase(word, "Private")) {
+    } else if (isKeyword(word, "private")) {
         visibility = Visibility::Private;
-    } else if (equalsNoCase(word, "Friend")) {
+    } else if (isKeyword(word, "friend")) {
         visibility = Visibility::Friend;
     }
     if (visibility != Visibility::Unstated) {
         word = words.next();
     }
-    const bool isStatic = equalsNoCase(word, "Static");
+    const bool isStatic = isKeyword(word, "static");
     if (isStatic) {
         word = words.next();
     }
     ProcedureKind kind;
-    if (equalsNoCase(word, "Sub")) {
+    if (isKeyword(word, "sub")) {
         kind = ProcedureKind::Sub;
-    } else if (equalsNoCase(word, "Function")) {
+    } else if (isKeyword(word, "function")) {
         kind = ProcedureKind::Function;
-    } else if (equalsNoCase(word, "Property")) {
+    } else if (isKeyword(word, "property")) {
         const std::string_view which = words.next();
-        if (equalsNoCase(which, "Get")) {
+        if (isKeyword(which, "get")) {
             kind = ProcedureKind::PropertyGet;
-        } else if (equalsNoCase(which, "Let")) {
+        } else if (isKeyword(which, "let")) {
             kind = ProcedureKind::PropertyLet;
-        } else if (equalsNoCase(which, "Set")) {
+        } else if (isKeyword(which, "set")) {
             kind = ProcedureKind::PropertySet;
         } else {
             return std::nullopt;
@@ -324,11 +337,11 @@ bool isProcedureEnd(std::string_view statement) {
         return false;
     }
     Words words(statement);
-    if (!equalsNoCase(words.next(), "End")) {
+    if (!isKeyword(words.next(), "end")) {
         return false;
     }
     const std::string_view what = words.next();
-    return (equalsNoCase(what, "Sub") || equalsNoCase(what, "Function") || equalsNoCase(what, "Property")) &&
+    return (isKeyword(what, "sub") || isKeyword(what, "function") || isKeyword(what, "property")) &&
            words.rest().empty();
 }
 
@@ -337,7 +350,7 @@ bool isOnError(std::string_view statement) {
         return false;
     }
     Words words(statement);
-    return equalsNoCase(words.next(), "On") && equalsNoCase(words.next(), "Error");
+    return isKeyword(words.next(), "on") && isKeyword(words.next(), "error");
 }
 
 std::optional<int> onErrorGoToNumber(std::string_view statement) {
@@ -345,8 +358,7 @@ std::optional<int> onErrorGoToNumber(std::string_view statement) {
         return std::nullopt;
     }
     Words words(statement);
-    if (!equalsNoCase(words.next(), "On") || !equalsNoCase(words.next(), "Error") ||
-        !equalsNoCase(words.next(), "GoTo")) {
+    if (!isKeyword(words.next(), "on") || !isKeyword(words.next(), "error") || !isKeyword(words.next(), "goto")) {
         return std::nullopt;
     }
     return handlerLabelNumber(words.rest());
