@@ -1,9 +1,16 @@
 #include "vbsource/ModuleReader.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <optional>
+
+#if defined(__SSE2__) && !defined(TRAPWISE_PORTABLE_SCAN)
+#include <emmintrin.h>
+#endif
 
 namespace tw::vbsource {
 
@@ -14,9 +21,16 @@ bool isSpace(char c) {
 }
 
 // Bytes above ASCII count as letters: identifiers may hold accented letters of the file's code page.
+constexpr std::array<bool, 256> kWordChars = [] {
+    std::array<bool, 256> table{};
+    for (int u = 0; u < 256; ++u) {
+        table[u] = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u >= 0x80;
+    }
+    return table;
+}();
+
 bool isWordChar(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u >= 0x80;
+    return kWordChars[static_cast<unsigned char>(c)];
 }
 
 char lower(char c) {
@@ -32,6 +46,20 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
+/// Whether a word is the keyword, given in lower case letters only. Setting bit 5 folds the case of
+/// a letter and turns no other byte into one.
+bool isKeyword(std::string_view word, std::string_view keyword) {
+    if (word.size() != keyword.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if ((static_cast<unsigned char>(word[i]) | 0x20) != static_cast<unsigned char>(keyword[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && isSpace(s.front())) {
         s.remove_prefix(1);
@@ -41,6 +69,90 @@ std::string_view trimmed(std::string_view s) {
     }
     return s;
 }
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+/// Nonzero when any byte of the word is c.
+constexpr std::uint64_t holdsByte(std::uint64_t word, char c) {
+    const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+    return (x - kOnes) & ~x & kHighs;
+}
+
+/// The first position from i on that holds one of Cs, or n. Many bytes at a time: lines are short,
+/// so a call into memchr per character costs more than it saves.
+template <char... Cs> std::size_t findAny(const char* d, std::size_t i, std::size_t n) {
+#if defined(__SSE2__) && !defined(TRAPWISE_PORTABLE_SCAN)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i hits = (_mm_cmpeq_epi8(block, _mm_set1_epi8(Cs)) | ...);
+        if (const int mask = _mm_movemask_epi8(hits); mask != 0) {
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+        }
+    }
+#endif
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, d + i, 8);
+        if (const std::uint64_t hits = (holdsByte(word, Cs) | ...); hits != 0) {
+            if constexpr (std::endian::native == std::endian::little) {
+                // The lowest flagged byte is always a true match.
+                return i + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+            }
+            break;
+        }
+    }
+    while (i < n && ((d[i] != Cs) && ...)) {
+        ++i;
+    }
+    return i;
+}
+
+/// The physical lines of a text one at a time, split exactly as splitLines splits them, so that
+/// no vector of all lines has to be built.
+class LineCursor {
+public:
+    explicit LineCursor(std::string_view text) : m_text(text) { load(0); }
+    bool atEnd() const { return m_atEnd; }
+    bool hasNext() const { return m_hasNext; }
+    std::string_view line() const { return m_line; }
+    int index() const { return m_index; }
+    void advance() {
+        ++m_index;
+        if (m_hasNext) {
+            load(m_next);
+        } else {
+            m_atEnd = true;
+        }
+    }
+
+private:
+    void load(std::size_t start) {
+        const char* const d = m_text.data();
+        const std::size_t n = m_text.size();
+        const std::size_t end = findAny<'\n', '\r'>(d, start, n);
+        m_line = m_text.substr(start, end - start);
+        m_hasNext = false;
+        if (end == n) {
+            return;
+        }
+        if (d[end] == '\n') {
+            m_hasNext = true;
+            m_next = end + 1;
+        } else if (end + 1 < n) {
+            // A lone CR closing the text is followed by no empty line, as in splitLines.
+            m_hasNext = true;
+            m_next = d[end + 1] == '\n' ? end + 2 : end + 1;
+        }
+    }
+
+    std::string_view m_text;
+    std::string_view m_line;
+    std::size_t m_next = 0;
+    int m_index = 0;
+    bool m_hasNext = false;
+    bool m_atEnd = false;
+};
 
 /// Reads words one by one; anything that is not a word character separates them.
 class Words {
@@ -87,7 +199,7 @@ std::optional<std::pair<int, std::size_t>> leadingNumber(std::string_view s) {
 
 /// N when the text is exactly "err_N".
 std::optional<int> handlerLabelNumber(std::string_view s) {
-    if (!startsWithNoCase(s, "err_")) {
+    if (s.size() < 4 || !isKeyword(s.substr(0, 3), "err") || s[3] != '_') {
         return std::nullopt;
     }
     const auto number = leadingNumber(s.substr(4));
@@ -115,16 +227,14 @@ void splitStatements(std::string_view line, std::vector<Statement>& statements,
         while (pos < n && isSpace(line[pos])) {
             ++pos;
         }
-        return startsWithNoCase(line.substr(pos), "rem") && (pos + 3 == n || !isWordChar(line[pos + 3]));
+        return isKeyword(line.substr(pos, 3), "rem") && (pos + 3 == n || !isWordChar(line[pos + 3]));
     };
     std::size_t start = 0;
     std::size_t i = 0;
     bool comment = remAt(0);
     const char* const d = line.data();
     while (!comment && i < n) {
-        while (i < n && d[i] != '"' && d[i] != '\'' && d[i] != ':') {
-            ++i;
-        }
+        i = findAny<'"', '\'', ':'>(d, i, n);
         if (i == n) {
             break;
         }
@@ -182,32 +292,32 @@ std::optional<Header> procedureHeader(std::string_view statement) {
     Words words(statement);
     std::string_view word = words.next();
     Visibility visibility = Visibility::Unstated;
-    if (equalsNoCase(word, "Public")) {
+    if (isKeyword(word, "public")) {
         visibility = Visibility::Public;
-    } else if (equalsNoCase(word, "Private")) {
+    } else if (isKeyword(word, "private")) {
         visibility = Visibility::Private;
-    } else if (equalsNoCase(word, "Friend")) {
+    } else if (isKeyword(word, "friend")) {
         visibility = Visibility::Friend;
     }
     if (visibility != Visibility::Unstated) {
         word = words.next();
     }
-    const bool isStatic = equalsNoCase(word, "Static");
+    const bool isStatic = isKeyword(word, "static");
     if (isStatic) {
         word = words.next();
     }
     ProcedureKind kind;
-    if (equalsNoCase(word, "Sub")) {
+    if (isKeyword(word, "sub")) {
         kind = ProcedureKind::Sub;
-    } else if (equalsNoCase(word, "Function")) {
+    } else if (isKeyword(word, "function")) {
         kind = ProcedureKind::Function;
-    } else if (equalsNoCase(word, "Property")) {
+    } else if (isKeyword(word, "property")) {
         const std::string_view which = words.next();
-        if (equalsNoCase(which, "Get")) {
+        if (isKeyword(which, "get")) {
             kind = ProcedureKind::PropertyGet;
-        } else if (equalsNoCase(which, "Let")) {
+        } else if (isKeyword(which, "let")) {
             kind = ProcedureKind::PropertyLet;
-        } else if (equalsNoCase(which, "Set")) {
+        } else if (isKeyword(which, "set")) {
             kind = ProcedureKind::PropertySet;
         } else {
             return std::nullopt;
@@ -227,11 +337,11 @@ bool isProcedureEnd(std::string_view statement) {
         return false;
     }
     Words words(statement);
-    if (!equalsNoCase(words.next(), "End")) {
+    if (!isKeyword(words.next(), "end")) {
         return false;
     }
     const std::string_view what = words.next();
-    return (equalsNoCase(what, "Sub") || equalsNoCase(what, "Function") || equalsNoCase(what, "Property")) &&
+    return (isKeyword(what, "sub") || isKeyword(what, "function") || isKeyword(what, "property")) &&
            words.rest().empty();
 }
 
@@ -240,7 +350,7 @@ bool isOnError(std::string_view statement) {
         return false;
     }
     Words words(statement);
-    return equalsNoCase(words.next(), "On") && equalsNoCase(words.next(), "Error");
+    return isKeyword(words.next(), "on") && isKeyword(words.next(), "error");
 }
 
 std::optional<int> onErrorGoToNumber(std::string_view statement) {
@@ -248,8 +358,7 @@ std::optional<int> onErrorGoToNumber(std::string_view statement) {
         return std::nullopt;
     }
     Words words(statement);
-    if (!equalsNoCase(words.next(), "On") || !equalsNoCase(words.next(), "Error") ||
-        !equalsNoCase(words.next(), "GoTo")) {
+    if (!isKeyword(words.next(), "on") || !isKeyword(words.next(), "error") || !isKeyword(words.next(), "goto")) {
         return std::nullopt;
     }
     return handlerLabelNumber(words.rest());
@@ -268,41 +377,67 @@ std::optional<int> messageNumber(std::string_view literal) {
     return number->first;
 }
 
-/// A line that can hold no header, end, handler piece or second statement: it starts with none of
-/// their first letters and holds no string and no colon. Most lines of a body are such lines.
-bool isPlainLine(std::string_view line) {
-    const std::string_view t = trimmed(line);
-    if (t.empty()) {
-        return true;
-    }
-    const char f = lower(t.front());
-    if (f == 'p' || f == 'f' || f == 's' || f == 'e' || f == 'o') {
+/// Whether a statement starting with this word may be a header, an end or an On Error.
+bool mayOpenKeyStatement(std::string_view word) {
+    if (word.empty()) {
         return false;
     }
-    return std::memchr(t.data(), '"', t.size()) == nullptr && std::memchr(t.data(), ':', t.size()) == nullptr;
+    switch (static_cast<unsigned char>(word[0]) | 0x20) {
+    case 'p':
+        return isKeyword(word, "public") || isKeyword(word, "private") || isKeyword(word, "property");
+    case 'f':
+        return isKeyword(word, "friend") || isKeyword(word, "function");
+    case 's':
+        return isKeyword(word, "static") || isKeyword(word, "sub");
+    case 'e':
+        return isKeyword(word, "end");
+    case 'o':
+        return isKeyword(word, "on");
+    default:
+        return false;
+    }
 }
 
-/// Where a continued line ends: at a space and an underscore closing the physical line.
-bool continues(std::string_view line) {
-    const std::string_view t = trimmed(line);
+/// A line that can hold no header, end, handler piece or string: a comment, or a single statement
+/// whose first word opens none of them. Most lines of a body are such lines. The line comes trimmed.
+bool isPlainLine(std::string_view t) {
+    if (t.empty() || t.front() == '\'') {
+        return true;
+    }
+    std::size_t w = 0;
+    while (w < t.size() && isWordChar(t[w])) {
+        ++w;
+    }
+    const std::string_view word = t.substr(0, w);
+    if (isKeyword(word, "rem")) {
+        return true;
+    }
+    if (mayOpenKeyStatement(word)) {
+        return false;
+    }
+    // Without a colon the line is one statement; without a quote it holds no string.
+    return findAny<'"', ':'>(t.data(), w, t.size()) == t.size();
+}
+
+/// Where a continued line ends: at a space and an underscore closing the physical line. The line
+/// comes trimmed.
+bool continues(std::string_view t) {
     return t.size() >= 2 && t.back() == '_' && isSpace(t[t.size() - 2]);
 }
 
 /// The header block of forms, classes and controls, and the Attribute lines of every file.
-int skipHeader(const std::vector<std::string_view>& lines, Module& module) {
-    int i = 0;
-    const int n = static_cast<int>(lines.size());
-    while (i < n) {
-        const std::string_view line = trimmed(lines[i]);
+int skipHeader(LineCursor& lines, Module& module) {
+    while (!lines.atEnd()) {
+        const std::string_view line = trimmed(lines.line());
         Words words(line);
         const std::string_view first = words.next();
         if (equalsNoCase(first, "VERSION")) {
             if (line.find("CLASS") != std::string_view::npos || line.find("class") != std::string_view::npos) {
                 module.kind = ModuleKind::Class;
             }
-            ++i;
+            lines.advance();
         } else if (equalsNoCase(first, "Object") && words.rest().starts_with("=")) {
-            ++i;
+            lines.advance();
         } else if (equalsNoCase(first, "Begin")) {
             const std::string_view type = words.rest();
             if (startsWithNoCase(type, "VB.Form") || startsWithNoCase(type, "VB.MDIForm")) {
@@ -311,13 +446,13 @@ int skipHeader(const std::vector<std::string_view>& lines, Module& module) {
                 module.kind = ModuleKind::Control;
             }
             int depth = 0;
-            for (; i < n; ++i) {
-                Words inner(lines[i]);
+            for (; !lines.atEnd(); lines.advance()) {
+                Words inner(lines.line());
                 const std::string_view word = inner.next();
                 if (equalsNoCase(word, "Begin")) {
                     ++depth;
                 } else if (equalsNoCase(word, "End") && inner.rest().empty() && --depth == 0) {
-                    ++i;
+                    lines.advance();
                     break;
                 }
             }
@@ -335,12 +470,12 @@ int skipHeader(const std::vector<std::string_view>& lines, Module& module) {
                         std::string(value.substr(1, close == std::string_view::npos ? value.size() - 1 : close - 1));
                 }
             }
-            ++i;
+            lines.advance();
         } else {
             break;
         }
     }
-    return i;
+    return lines.index();
 }
 
 } // namespace
@@ -376,34 +511,36 @@ std::vector<std::string_view> splitLines(std::string_view text) {
 
 Module readModule(std::string_view text) {
     Module module;
-    const std::vector<std::string_view> lines = splitLines(text);
+    LineCursor lines(text);
     module.codeLine = skipHeader(lines, module);
 
-    const int n = static_cast<int>(lines.size());
     std::string joined;
     std::vector<Statement> statements;
     std::vector<std::string_view> strings;
     Procedure* open = nullptr;
-    for (int first = module.codeLine; first < n;) {
-        int last = first;
-        std::string_view logical = lines[first];
-        if (continues(logical)) {
+    while (!lines.atEnd()) {
+        const int first = lines.index();
+        std::string_view logical = lines.line();
+        std::string_view t = trimmed(logical);
+        if (continues(t)) {
             joined.clear();
             while (true) {
-                const std::string_view t = trimmed(lines[last]);
-                const bool more = continues(t) && last + 1 < n;
-                joined.append(more ? t.substr(0, t.size() - 1) : t);
+                const std::string_view piece = trimmed(lines.line());
+                const bool more = continues(piece) && lines.hasNext();
+                joined.append(more ? piece.substr(0, piece.size() - 1) : piece);
                 if (!more) {
                     break;
                 }
                 joined.push_back(' ');
-                ++last;
+                lines.advance();
             }
             logical = joined;
+            t = trimmed(logical);
         }
+        const int last = lines.index();
+        lines.advance();
 
-        if (isPlainLine(logical)) {
-            first = last + 1;
+        if (isPlainLine(t)) {
             continue;
         }
         splitStatements(logical, statements, strings);
@@ -444,7 +581,6 @@ Module readModule(std::string_view text) {
                 }
             }
         }
-        first = last + 1;
     }
     return module;
 }

@@ -282,6 +282,13 @@ const std::vector<ReaderCase> kCases = {
      "modCut",
      1,
      {"Sub Done 1 2", "Sub Cut 3 -1"}},
+    {"LoneCrAndMixedLineEnds",
+     // A lone CR ends a line; a CR closing the text starts no empty line after it.
+     "Attribute VB_Name = \"modEnds\"\rSub A()\r\nEnd Sub\n\rSub B(ByVal a, _\r    ByVal b)\r\r\nEnd Sub\rSub C _\r",
+     "module",
+     "modEnds",
+     1,
+     {"Sub A 1 2", "Sub B 4-5 7", "Sub C 8 -1"}},
     {"NoHeaderAtAll",
      crlf({"Option Explicit", "Private Sub Form_Click()", "End Sub"}),
      "module",
