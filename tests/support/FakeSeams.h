@@ -34,9 +34,7 @@ public:
 /// A clipboard that only remembers (for tests that do not need the real one).
 class MemoryClipboard : public Clipboard {
 public:
-    void Clear() override {
-        text.clear();
-    }
+    void Clear() override { text.clear(); }
     void SetText(const QString& t) override { text = t; }
     QString text;
 };

@@ -33,9 +33,8 @@ void PgTransaction::commit() {
 }
 
 ProjectLock::ProjectLock(PgTransaction& transaction, const QString& project) {
-    transaction.connection().exec(
-        QStringLiteral("SELECT pg_advisory_xact_lock($1::int4, hashtext(lower($2::text)))"),
-        {Variant(kLockClass), Variant(project)});
+    transaction.connection().exec(QStringLiteral("SELECT pg_advisory_xact_lock($1::int4, hashtext(lower($2::text)))"),
+                                  {Variant(kLockClass), Variant(project)});
 }
 
 } // namespace tw::engine::pg
