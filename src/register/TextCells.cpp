@@ -3,6 +3,9 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <utility>
 
 namespace tw::reg {
 
@@ -27,6 +30,36 @@ bool containsAny(std::string_view text, std::string_view set) {
 bool isContinuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
+
+/// What each byte is written as; a byte with no entry is copied as it is.
+class Escapes {
+public:
+    Escapes(std::initializer_list<std::pair<char, const char*>> escapes) {
+        for (const auto& [c, with] : escapes) {
+            set(c, with);
+        }
+    }
+
+    void set(char c, std::string with) { with_[static_cast<unsigned char>(c)] = std::move(with); }
+    bool has(char c) const { return !with_[static_cast<unsigned char>(c)].empty(); }
+
+    /// text with its escapes; the runs between them are copied whole.
+    void append(std::string& out, std::string_view text) const {
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const std::string& with = with_[static_cast<unsigned char>(text[i])];
+            if (!with.empty()) {
+                out.append(text.substr(from, i - from));
+                out.append(with);
+                from = i + 1;
+            }
+        }
+        out.append(text.substr(from));
+    }
+
+private:
+    std::array<std::string, 256> with_;
+};
 
 } // namespace
 
@@ -88,28 +121,8 @@ void appendFitted(std::string& out, std::string_view text, int width, bool right
 }
 
 void appendTsv(std::string& out, std::string_view utf8) {
-    if (!containsAny(utf8, "\t\n\r\\")) {
-        out.append(utf8);
-        return;
-    }
-    for (const char c : utf8) {
-        switch (c) {
-        case '\t':
-            out.append("\\t");
-            break;
-        case '\n':
-            out.append("\\n");
-            break;
-        case '\r':
-            out.append("\\r");
-            break;
-        case '\\':
-            out.append("\\\\");
-            break;
-        default:
-            out.push_back(c);
-        }
-    }
+    static const Escapes kTsv{{'\t', "\\t"}, {'\n', "\\n"}, {'\r', "\\r"}, {'\\', "\\\\"}};
+    kTsv.append(out, utf8);
 }
 
 void appendCsv(std::string& out, std::string_view utf8) {
@@ -117,111 +130,48 @@ void appendCsv(std::string& out, std::string_view utf8) {
         out.append(utf8);
         return;
     }
+    static const Escapes kQuoted{{'"', "\"\""}};
     out.push_back('"');
-    for (const char c : utf8) {
-        if (c == '"') {
-            out.push_back('"');
-        }
-        out.push_back(c);
-    }
+    kQuoted.append(out, utf8);
     out.push_back('"');
 }
 
 void appendJson(std::string& out, std::string_view utf8) {
-    static const char kHex[] = "0123456789abcdef";
-    out.push_back('"');
-    const auto plain = [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u >= 0x20 && u != 0x7f && c != '"' && c != '\\';
-    };
-    if (std::all_of(utf8.begin(), utf8.end(), plain)) {
-        out.append(utf8);
-        out.push_back('"');
-        return;
-    }
-    for (const char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(c);
-        } else if (c == '\n') {
-            out.append("\\n");
-        } else if (c == '\r') {
-            out.append("\\r");
-        } else if (c == '\t') {
-            out.append("\\t");
-        } else if (u < 0x20 || u == 0x7f) {
-            out.append("\\u00");
-            out.push_back(kHex[u >> 4]);
-            out.push_back(kHex[u & 0xf]);
-        } else {
-            out.push_back(c);
+    static const Escapes kJson = [] {
+        static const char kHex[] = "0123456789abcdef";
+        Escapes escapes{{'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"}, {'\r', "\\r"}, {'\t', "\\t"}};
+        for (int u = 0; u < 0x80; ++u) {
+            const char c = static_cast<char>(u);
+            if ((u < 0x20 || u == 0x7f) && !escapes.has(c)) {
+                escapes.set(c, std::string("\\u00") + kHex[u >> 4] + kHex[u & 0xf]);
+            }
         }
-    }
+        return escapes;
+    }();
+    out.push_back('"');
+    kJson.append(out, utf8);
     out.push_back('"');
 }
 
 void appendHtml(std::string& out, std::string_view utf8) {
-    for (const char c : utf8) {
-        switch (c) {
-        case '&':
-            out.append("&amp;");
-            break;
-        case '<':
-            out.append("&lt;");
-            break;
-        case '>':
-            out.append("&gt;");
-            break;
-        case '"':
-            out.append("&quot;");
-            break;
-        case '\'':
-            out.append("&#39;");
-            break;
-        default:
-            out.push_back(c);
-        }
-    }
+    static const Escapes kHtml{{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"}};
+    kHtml.append(out, utf8);
 }
 
 void appendMarkdown(std::string& out, std::string_view utf8) {
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const char c = utf8[i];
-        switch (c) {
-        case '|':
-            out.append("\\|");
-            break;
-        case '\\':
-        case '`':
-        case '*':
-        case '_':
-        case '[':
-        case ']':
-            out.push_back('\\');
-            out.push_back(c);
-            break;
-        case '&':
-            out.append("&amp;");
-            break;
-        case '<':
-            out.append("&lt;");
-            break;
-        case '>':
-            out.append("&gt;");
-            break;
-        case '\r':
-            out.append("<br>");
-            if (i + 1 < utf8.size() && utf8[i + 1] == '\n') {
-                ++i;
-            }
-            break;
-        case '\n':
-            out.append("<br>");
-            break;
-        default:
-            out.push_back(c);
+    static const Escapes kMarkdown{{'|', "\\|"},  {'\\', "\\\\"}, {'`', "\\`"},   {'*', "\\*"},
+                                   {'_', "\\_"},  {'[', "\\["},   {']', "\\]"},   {'&', "&amp;"},
+                                   {'<', "&lt;"}, {'>', "&gt;"},  {'\r', "<br>"}, {'\n', "<br>"}};
+    // A CR LF pair is one line break: the pieces between pairs are escaped, a lone CR or LF included.
+    static constexpr std::string_view kCrLf = "\r\n";
+    for (std::size_t from = 0;;) {
+        const std::size_t pair = utf8.find(kCrLf, from);
+        kMarkdown.append(out, utf8.substr(from, pair - from));
+        if (pair == std::string_view::npos) {
+            return;
         }
+        out.append("<br>");
+        from = pair + kCrLf.size();
     }
 }
 
