@@ -2,9 +2,9 @@
 
 #include "platform/Engine.h"
 #include "platform/Failure.h"
+#include "platform/StoreShape.h"
 #include "platform/pg/PgConnection.h"
 #include "platform/pg/PgTransaction.h"
-#include "store/StoreState.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -16,37 +16,65 @@ namespace tw {
 namespace {
 
 struct Table {
-    const QString& name;
+    QString name;
     QStringList fields;
 };
 
 std::vector<Table> tables() {
-    return {
-        {kCustomErrorsTable,
-         {QStringLiteral("Project"), QStringLiteral("CustFunctionName"), QStringLiteral("CustErrNum"),
-          QStringLiteral("CustErrStmt"), QStringLiteral("CustErrHandler"), QStringLiteral("CustErrMB1"),
-          QStringLiteral("CustErrMB2"), QStringLiteral("CustErrMB3"), QStringLiteral("MB21"), QStringLiteral("MB22"),
-          QStringLiteral("MB23"), QStringLiteral("MB24"), QStringLiteral("CustErrEDS"), QStringLiteral("CustErrEF")}},
-        {kVBErrorsTable, {QStringLiteral("VBErrorCode"), QStringLiteral("VBErrorText")}}};
+    std::vector<Table> ts;
+    for (const engine::ExpectedTable& t : engine::kStoreTables) {
+        Table table{QString::fromLatin1(t.name), {}};
+        for (const char* f : t.fields) {
+            table.fields << QString::fromLatin1(f);
+        }
+        ts.push_back(std::move(table));
+    }
+    return ts;
 }
 
 using Rows = std::vector<std::vector<Variant>>;
 
-// Every name here is one of the program's own; the quoting of each engine is applied to them.
-QString fileList(const QStringList& fields) {
-    QStringList quoted;
-    for (const QString& f : fields) {
-        quoted << QLatin1Char('[') + f + QLatin1Char(']');
-    }
-    return quoted.join(QStringLiteral(", "));
-}
+/// How each engine quotes a name and marks a parameter.
+struct Dialect {
+    QChar open;
+    QChar close;
+    QChar parameter;
 
-QString serverList(const QStringList& fields) {
-    QStringList quoted;
-    for (const QString& f : fields) {
-        quoted << QLatin1Char('"') + f + QLatin1Char('"');
+    // Every name here is one of the program's own.
+    QString quoted(const QString& name) const { return open + name + close; }
+
+    QString list(const QStringList& fields) const {
+        QStringList quotedFields;
+        for (const QString& f : fields) {
+            quotedFields << quoted(f);
+        }
+        return quotedFields.join(QStringLiteral(", "));
     }
-    return quoted.join(QStringLiteral(", "));
+
+    QString insert(const Table& t) const {
+        QStringList marks;
+        for (qsizetype c = 0; c < t.fields.size(); ++c) {
+            marks << parameter + QString::number(c + 1);
+        }
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(quoted(t.name), list(t.fields), marks.join(QStringLiteral(", ")));
+    }
+};
+
+constexpr Dialect kFile{u'[', u']', u'?'};
+constexpr Dialect kServer{u'"', u'"', u'$'};
+
+/// Every row of a result, a value for each of the table's fields.
+template <typename Result> Rows rowsOf(const Result& result, const Table& t) {
+    Rows rows;
+    for (int r = 0; r < result.rowCount(); ++r) {
+        std::vector<Variant> row;
+        for (int c = 0; c < t.fields.size(); ++c) {
+            row.push_back(result.value(r, c));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 void requireFile(const StoreLocation& at) {
@@ -61,17 +89,10 @@ std::vector<Rows> readFile(const StoreLocation& from) {
     engine::Database db = engine::Database::open(from.address);
     std::vector<Rows> all;
     for (const Table& t : tables()) {
-        const engine::Recordset rs = db.OpenRecordset(engine::Query::readOnly(
-            QStringLiteral("SELECT %1 FROM [%2] ORDER BY rowid").arg(fileList(t.fields), t.name)));
-        Rows rows;
-        for (int r = 0; r < rs.rowCount(); ++r) {
-            std::vector<Variant> row;
-            for (int c = 0; c < t.fields.size(); ++c) {
-                row.push_back(rs.value(r, c));
-            }
-            rows.push_back(std::move(row));
-        }
-        all.push_back(std::move(rows));
+        all.push_back(rowsOf(
+            db.OpenRecordset(engine::Query::readOnly(
+                QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(kFile.list(t.fields), kFile.quoted(t.name)))),
+            t));
     }
     return all;
 }
@@ -83,17 +104,10 @@ std::vector<Rows> readServer(const StoreLocation& from) {
     conn.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
     std::vector<Rows> all;
     for (const Table& t : tables()) {
-        const engine::pg::PgResult r =
-            conn.exec(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY ctid").arg(serverList(t.fields), t.name));
-        Rows rows;
-        for (int i = 0; i < r.rowCount(); ++i) {
-            std::vector<Variant> row;
-            for (int c = 0; c < t.fields.size(); ++c) {
-                row.push_back(r.value(i, c));
-            }
-            rows.push_back(std::move(row));
-        }
-        all.push_back(std::move(rows));
+        all.push_back(rowsOf(
+            conn.exec(
+                QStringLiteral("SELECT %1 FROM %2 ORDER BY ctid").arg(kServer.list(t.fields), kServer.quoted(t.name))),
+            t));
     }
     transaction.commit();
     return all;
@@ -111,19 +125,14 @@ void writeFile(const StoreLocation& to, const std::vector<Rows>& all) {
     engine::Transaction transaction(db);
     const std::vector<Table> ts = tables();
     for (const Table& t : ts) {
-        const engine::Recordset count =
-            db.OpenRecordset(engine::Query::readOnly(QStringLiteral("SELECT COUNT(*) FROM [%1]").arg(t.name)));
+        const engine::Recordset count = db.OpenRecordset(
+            engine::Query::readOnly(QStringLiteral("SELECT COUNT(*) FROM %1").arg(kFile.quoted(t.name))));
         if (count.value(0, 0).toInteger() != 0) {
             holdsRows(to);
         }
     }
     for (std::size_t i = 0; i < ts.size(); ++i) {
-        QStringList marks;
-        for (qsizetype c = 0; c < ts[i].fields.size(); ++c) {
-            marks << QStringLiteral("?%1").arg(c + 1);
-        }
-        const QString insert = QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
-                                   .arg(ts[i].name, fileList(ts[i].fields), marks.join(QStringLiteral(", ")));
+        const QString insert = kFile.insert(ts[i]);
         for (const auto& row : all[i]) {
             db.Execute(insert, row);
         }
@@ -136,19 +145,15 @@ void writeServer(const StoreLocation& to, const std::vector<Rows>& all) {
     engine::pg::PgTransaction transaction(conn);
     const std::vector<Table> ts = tables();
     // No other client adds a row between the check and the copy.
-    conn.exec(QStringLiteral("LOCK TABLE \"%1\", \"%2\" IN EXCLUSIVE MODE").arg(ts[0].name, ts[1].name));
+    conn.exec(QStringLiteral("LOCK TABLE %1, %2 IN EXCLUSIVE MODE")
+                  .arg(kServer.quoted(ts[0].name), kServer.quoted(ts[1].name)));
     for (const Table& t : ts) {
-        if (conn.exec(QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 1").arg(t.name)).rowCount() != 0) {
+        if (conn.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(kServer.quoted(t.name))).rowCount() != 0) {
             holdsRows(to);
         }
     }
     for (std::size_t i = 0; i < ts.size(); ++i) {
-        QStringList marks;
-        for (qsizetype c = 0; c < ts[i].fields.size(); ++c) {
-            marks << QStringLiteral("$%1").arg(c + 1);
-        }
-        const QString insert = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                                   .arg(ts[i].name, serverList(ts[i].fields), marks.join(QStringLiteral(", ")));
+        const QString insert = kServer.insert(ts[i]);
         for (const auto& row : all[i]) {
             conn.exec(insert, row);
         }
