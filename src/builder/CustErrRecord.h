@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace tw {
 
@@ -25,5 +27,9 @@ struct CustErrRecord {
     std::int32_t MB23 = 0;
     std::int32_t MB24 = 0;
 };
+
+/// Every field of the record's row with the value it is stored with, the project and number as given.
+std::vector<std::pair<QString, Variant>> storedFields(const CustErrRecord& r, const Variant& project,
+                                                      const Variant& number);
 
 } // namespace tw

@@ -26,20 +26,9 @@ constexpr Required kRequired[] = {
 };
 
 void writeRow(engine::Recordset& rs, const CustErrRecord& r, const Variant& project, std::int64_t number) {
-    rs.SetField(QStringLiteral("CustFunctionName"), Variant(r.CustFunctionName));
-    rs.SetField(QStringLiteral("CustErrNum"), Variant(number));
-    rs.SetField(QStringLiteral("Project"), project);
-    rs.SetField(QStringLiteral("CustErrStmt"), Variant(r.CustErrStmt));
-    rs.SetField(QStringLiteral("CustErrHandler"), Variant(r.CustErrHandler));
-    rs.SetField(QStringLiteral("CustErrMB1"), Variant(r.CustErrMB1));
-    rs.SetField(QStringLiteral("CustErrMB2"), Variant(r.CustErrMB2));
-    rs.SetField(QStringLiteral("CustErrMB3"), Variant(r.CustErrMB3));
-    rs.SetField(QStringLiteral("MB21"), Variant(r.MB21));
-    rs.SetField(QStringLiteral("MB22"), Variant(r.MB22));
-    rs.SetField(QStringLiteral("MB23"), Variant(r.MB23));
-    rs.SetField(QStringLiteral("MB24"), Variant(r.MB24));
-    rs.SetField(QStringLiteral("CustErrEDS"), Variant(r.CustErrEDS));
-    rs.SetField(QStringLiteral("CustErrEF"), Variant(r.CustErrEF));
+    for (const auto& [field, value] : storedFields(r, project, Variant(number))) {
+        rs.SetField(field, value);
+    }
 }
 
 /// The procedure a row belongs to; a row added through the grid may name none.

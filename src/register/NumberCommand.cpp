@@ -13,6 +13,7 @@
 #include "vbsource/Windows1252.h"
 
 #include <QFile>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -49,14 +50,17 @@ CustErrRecord defaultRecord(const QString& project, const QString& procedure, st
 }
 
 void insertRow(engine::Database& db, const CustErrRecord& r, const Variant& project) {
-    db.Execute(QStringLiteral("INSERT INTO [%1] ([CustFunctionName], [CustErrNum], [Project], [CustErrStmt], "
-                              "[CustErrHandler], [CustErrMB1], [CustErrMB2], [CustErrMB3], [MB21], [MB22], [MB23], "
-                              "[MB24], [CustErrEDS], [CustErrEF]) "
-                              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)")
-                   .arg(kCustomErrorsTable),
-               {Variant(r.CustFunctionName), r.CustErrNum, project, Variant(r.CustErrStmt), Variant(r.CustErrHandler),
-                Variant(r.CustErrMB1), Variant(r.CustErrMB2), Variant(r.CustErrMB3), Variant(r.MB21), Variant(r.MB22),
-                Variant(r.MB23), Variant(r.MB24), Variant(r.CustErrEDS), Variant(r.CustErrEF)});
+    QStringList fields;
+    QStringList marks;
+    std::vector<Variant> values;
+    for (const auto& [field, value] : storedFields(r, project, r.CustErrNum)) {
+        fields << QLatin1Char('[') + field + QLatin1Char(']');
+        marks << QLatin1Char('?') + QString::number(values.size() + 1);
+        values.push_back(value);
+    }
+    db.Execute(QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
+                   .arg(kCustomErrorsTable, fields.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+               values);
 }
 
 QByteArray encoded(const QString& text, const QString& file) {
