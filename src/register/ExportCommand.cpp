@@ -4,7 +4,6 @@
 #include "register/RegisterRows.h"
 #include "register/RowFormats.h"
 #include "register/TextCells.h"
-#include "store/ProjectSpelling.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -219,11 +218,7 @@ int runExport(const CommandLine& line, const QString& store, Output& out, Output
         throw UsageError(QStringLiteral("export takes no other arguments"));
     }
     engine::Database db = engine::Database::open(store);
-    std::optional<Variant> project;
-    if (line.has(QStringLiteral("--project"))) {
-        project = storedProjectSpelling(db, Variant(line.value(QStringLiteral("--project"))));
-    }
-    engine::Cursor rows = db.openCursor(registerRows(project));
+    engine::Cursor rows = db.openCursor(registerRowsChosen(db, line));
 
     const QString target = line.value(QStringLiteral("--output"));
     // A file is written beside itself and renamed over at the end, so a failure leaves the old one;

@@ -1,7 +1,6 @@
 #include "register/Commands.h"
 #include "register/RegisterRows.h"
 #include "register/RowFormats.h"
-#include "store/ProjectSpelling.h"
 
 namespace tw::reg {
 
@@ -18,11 +17,7 @@ int runList(const CommandLine& line, const QString& store, Output& out, Output& 
         throw UsageError(QStringLiteral("list takes no other arguments"));
     }
     engine::Database db = engine::Database::open(store);
-    std::optional<Variant> project;
-    if (line.has(QStringLiteral("--project"))) {
-        project = storedProjectSpelling(db, Variant(line.value(QStringLiteral("--project"))));
-    }
-    engine::Cursor rows = db.openCursor(registerRows(project));
+    engine::Cursor rows = db.openCursor(registerRowsChosen(db, line));
     writeRows(rows, format, out);
     return status::Ok;
 }

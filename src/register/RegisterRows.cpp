@@ -1,5 +1,6 @@
 #include "register/RegisterRows.h"
 
+#include "store/ProjectSpelling.h"
 #include "store/StoreState.h"
 
 namespace tw::reg {
@@ -39,6 +40,14 @@ std::string_view exitStatementText(std::int64_t exitField) {
         return "Exit Sub";
     }
     return "Resume Next";
+}
+
+engine::Query registerRowsChosen(engine::Database& db, const CommandLine& line) {
+    std::optional<Variant> project;
+    if (line.has(QStringLiteral("--project"))) {
+        project = storedProjectSpelling(db, Variant(line.value(QStringLiteral("--project"))));
+    }
+    return registerRows(project);
 }
 
 } // namespace tw::reg

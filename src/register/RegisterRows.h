@@ -2,6 +2,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Variant.h"
+#include "register/CommandLine.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,8 @@ inline constexpr int CustErrEF = 13;
 /// Every field of the rows, of one project when given (bound, as the store spells it), ordered by
 /// project and number so the index serves the order.
 engine::Query registerRows(const std::optional<Variant>& project);
+/// registerRows of the project --project names, as the store spells it; of every project without it.
+engine::Query registerRowsChosen(engine::Database& db, const CommandLine& line);
 /// Every field of the rows a clause such as "WHERE [CustErrNum] = ?1" chooses, ordered the same way.
 engine::Query registerRowsWhere(const QString& clause, std::vector<Variant> params);
 
