@@ -11,6 +11,22 @@
 
 namespace tw {
 
+namespace {
+
+/// A field a new handler starts with, and the option button that shows it.
+struct DefaultOption {
+    std::int32_t CustErrRecord::*field;
+    std::int32_t value;
+    int option;
+};
+
+constexpr DefaultOption kDefaultOptions[] = {
+    {&CustErrRecord::CustErrEDS, 1, 14}, {&CustErrRecord::CustErrEF, 1, 16}, {&CustErrRecord::MB21, 0, 1},
+    {&CustErrRecord::MB22, 0, 21},       {&CustErrRecord::MB23, 0, 11},      {&CustErrRecord::MB24, 0, 20},
+};
+
+} // namespace
+
 void StartNewHandler(HandlerContext& ctx) {
     CommandSteps step(ctx.boxes, failure::StartNewHandler);
     CustErrRecord& r = ctx.record();
@@ -47,18 +63,10 @@ void StartNewHandler(HandlerContext& ctx) {
     step([&] { ctx.view.setText(Box::txtCustErrMB3, r.Project.toText()); });
     step([&] { r.CustErrMB3 = ctx.view.text(Box::txtCustErrMB3); });
 
-    r.CustErrEDS = 1;
-    step([&] { ctx.view.selectOption(14); });
-    r.CustErrEF = 1;
-    step([&] { ctx.view.selectOption(16); });
-    r.MB21 = 0;
-    step([&] { ctx.view.selectOption(1); });
-    r.MB22 = 0;
-    step([&] { ctx.view.selectOption(21); });
-    r.MB23 = 0;
-    step([&] { ctx.view.selectOption(11); });
-    r.MB24 = 0;
-    step([&] { ctx.view.selectOption(20); });
+    for (const DefaultOption& d : kDefaultOptions) {
+        r.*d.field = d.value;
+        step([&] { ctx.view.selectOption(d.option); });
+    }
     ComputeMsgBoxValue(ctx);
 
     step([&] { ctx.state.HandlerSnippet = BuildHandlerSnippet(r); });
