@@ -30,10 +30,7 @@ protected:
     // Enter in the project box without a procedure name lists the project's rows.
     void listProject(const QString& name) {
         line("txtCustFunctionName")->clear();
-        project()->lineEdit()->setText(name);
-        project()->setFocus();
-        pressKey(project(), Qt::Key_Return);
-        settle();
+        enterProject(name);
     }
     QWidget* viewport() const { return grid(1)->viewport(); }
     QPoint rowPoint(int row) const {
@@ -184,10 +181,7 @@ TEST_F(RecordGridDeleteTest, DeleteKeyRemovesTheCurrentRowAfterConfirmation) {
     makeStore();
     insertRows(m_store, QStringLiteral("Billing"), {32767, 32766});
     open();
-    project()->lineEdit()->setText(QStringLiteral("Billing"));
-    project()->setFocus();
-    pressKey(project(), Qt::Key_Return);
-    settle();
+    enterProject(QStringLiteral("Billing"));
     QTableView* g = grid(1);
     g->setFocus();
     g->setCurrentIndex(g->model()->index(0, 2));
