@@ -14,13 +14,7 @@ protected:
         CustErrRecord r = sampleRecord(QStringLiteral("Billing"), 32766, QStringLiteral("PostInvoice"));
         r.CustErrMB1 = QStringLiteral("Posting failed ");
         r.CustErrMB3 = QStringLiteral("Billing title");
-        r.CustErrEDS = 0;
-        r.CustErrEF = 2;
-        r.MB21 = 4;
-        r.MB22 = 48;
-        r.MB23 = 256;
-        r.MB24 = 4096;
-        r.CustErrMB2 = 4 + 48 + 256 + 4096;
+        setOtherOptions(r);
         insertRow(m_store, r);
         insertRows(m_store, QStringLiteral("Billing"), {32767});
         insertRow(m_store, sampleRecord(QStringLiteral("Payroll"), 32766, QStringLiteral("PayRun")));
