@@ -1,6 +1,7 @@
 // The two commands of the builder as the window runs them, offscreen with the real clipboard, on
 // the 1,000,000-row store, each beside bare SQLite doing the same store work.
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "builder/NewHandler.h"
 #include "builder/SaveHandler.h"
 #include "platform/MessageBoxes.h"
@@ -15,28 +16,17 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
 #include <string>
 
 namespace {
 
+using bench::CountingBoxes;
 using bench::Fixture;
 using bench::openRaw;
 using bench::prepareRaw;
 using bench::RawDb;
 using bench::RawStatement;
 using bench::require;
-
-/// Counts the boxes instead of showing them: a benchmark that shows a box has failed.
-class CountingBoxes : public tw::MessageBoxes {
-public:
-    int MsgBox(const QString& text, int, const QString&) override {
-        ++shown;
-        std::fprintf(stderr, "box: %s\n", qPrintable(text));
-        return tw::answer::OK;
-    }
-    int shown = 0;
-};
 
 /// The main window over the benchmark store, loaded once.
 struct Window {
