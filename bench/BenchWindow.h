@@ -1,8 +1,16 @@
 #pragma once
 
 // Pieces the benchmarks of the main window share.
+#include "BenchSupport.h"
 #include "platform/MessageBoxes.h"
+#include "ui/FrmMain.h"
+#include "ui/FrmMainBehaviour.h"
+#include "ui/MainWindowFactory.h"
+#include "ui/QtClipboard.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
 
 #include <cstdio>
@@ -18,6 +26,24 @@ public:
         return tw::answer::OK;
     }
     int shown = 0;
+};
+
+/// The main window over the benchmark store, shown once and loaded, with the boxes it shows.
+template <class Boxes> struct MainWindow {
+    MainWindow() {
+        QDir::setCurrent(QFileInfo(Fixture::get().store()).absolutePath());
+        window = tw::createMainWindow(tw::AppContext{state, boxes, clipboard});
+        window->show();
+        QCoreApplication::processEvents();
+        behaviour = window->findChild<tw::FrmMainBehaviour*>();
+    }
+    tw::HandlerContext& ctx() { return behaviour->handlerContext(); }
+
+    tw::ModuleState state;
+    Boxes boxes;
+    tw::QtClipboard clipboard;
+    tw::FrmMain* window = nullptr;
+    tw::FrmMainBehaviour* behaviour = nullptr;
 };
 
 } // namespace bench

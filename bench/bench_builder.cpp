@@ -8,13 +8,9 @@
 #include "store/CustomErrorQueries.h"
 #include "ui/FrmMain.h"
 #include "ui/FrmMainBehaviour.h"
-#include "ui/MainWindowFactory.h"
-#include "ui/QtClipboard.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <string>
 
@@ -29,25 +25,11 @@ using bench::RawStatement;
 using bench::require;
 
 /// The main window over the benchmark store, loaded once.
-struct Window {
-    Window() {
-        QDir::setCurrent(QFileInfo(Fixture::get().store()).absolutePath());
-        window = tw::createMainWindow(tw::AppContext{state, boxes, clipboard});
-        window->show();
-        QCoreApplication::processEvents();
-        behaviour = window->findChild<tw::FrmMainBehaviour*>();
-    }
+struct Window : bench::MainWindow<CountingBoxes> {
     static Window& get() {
         static Window w;
         return w;
     }
-    tw::HandlerContext& ctx() { return behaviour->handlerContext(); }
-
-    tw::ModuleState state;
-    CountingBoxes boxes;
-    tw::QtClipboard clipboard;
-    tw::FrmMain* window = nullptr;
-    tw::FrmMainBehaviour* behaviour = nullptr;
 };
 
 void BM_StartNewHandler_Window(benchmark::State& state) {
