@@ -145,14 +145,11 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!bench::initialise(&argc, argv)) {
         return 1;
     }
     bench::RatioReporter reporter({{"BM_StartNewHandler_Window", "BM_StartNewHandler_Bare"},
                                    {"BM_SaveCopyHandler_Window", "BM_SaveCopyHandler_Bare"}},
                                   "a keystroke command should answer within 16 ms");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAll(reporter);
 }

@@ -241,15 +241,12 @@ BENCHMARK(BM_GetVBErrors_Window)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!bench::initialise(&argc, argv)) {
         return 1;
     }
     bench::RatioReporter reporter({{"BM_DropLoad_Window", "BM_DropLoad_Bare"},
                                    {"BM_Delete_Window", "BM_Delete_Bare"},
                                    {"BM_GetVBErrors_Window", "BM_GetVBErrors_Bare"}},
                                   "no goal in the issue; near 1");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAll(reporter);
 }

@@ -342,8 +342,7 @@ int main(int argc, char** argv) {
         return runChild(argv[2], argv[3]);
     }
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!bench::initialise(&argc, argv)) {
         return 1;
     }
     bench::RatioReporter reporter({{"BM_EnterBigProject_Window", "BM_EnterBigProject_FloorCountFirstScreen"},
@@ -356,7 +355,5 @@ int main(int argc, char** argv) {
     reporter.setGoal("BM_EnterBigProject_Window", "<= 2x count + first screen");
     reporter.setGoal("BM_WindowStart_Program_EmptyStore", "<= 1.3x bare + 5 ms");
     reporter.setGoal("BM_WindowStart_Program_BigStore", "<= 1.3x bare + 5 ms");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAll(reporter);
 }
