@@ -180,4 +180,15 @@ long peakResidentKiB() {
     return statusKiB("VmHWM:");
 }
 
+bool initialise(int* argc, char** argv) {
+    benchmark::Initialize(argc, argv);
+    return !benchmark::ReportUnrecognizedArguments(*argc, argv);
+}
+
+int runAll(RatioReporter& reporter) {
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
 } // namespace bench

@@ -61,6 +61,11 @@ private:
     std::map<std::string, std::string> m_units;
 };
 
+/// Takes the benchmark library's own arguments out of argv; false, having named it, when one is not known.
+bool initialise(int* argc, char** argv);
+/// Runs the chosen benchmarks through reporter and shuts the library down; what main returns.
+int runAll(RatioReporter& reporter);
+
 /// Adds a line to the one table that scripts/bench prints at its end (the file named by
 /// TRAPWISE_BENCH_SUMMARY; nothing when it is not set).
 void summarise(const std::string& figure, const std::string& ours, const std::string& floor, const std::string& ratio,

@@ -1,25 +1,22 @@
 // The two commands of the builder as the window runs them, offscreen with the real clipboard, on
 // the 1,000,000-row store, each beside bare SQLite doing the same store work.
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "builder/NewHandler.h"
 #include "builder/SaveHandler.h"
 #include "platform/MessageBoxes.h"
 #include "store/CustomErrorQueries.h"
 #include "ui/FrmMain.h"
 #include "ui/FrmMainBehaviour.h"
-#include "ui/MainWindowFactory.h"
-#include "ui/QtClipboard.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
-#include <cstdio>
 #include <string>
 
 namespace {
 
+using bench::CountingBoxes;
 using bench::Fixture;
 using bench::openRaw;
 using bench::prepareRaw;
@@ -27,37 +24,12 @@ using bench::RawDb;
 using bench::RawStatement;
 using bench::require;
 
-/// Counts the boxes instead of showing them: a benchmark that shows a box has failed.
-class CountingBoxes : public tw::MessageBoxes {
-public:
-    int MsgBox(const QString& text, int, const QString&) override {
-        ++shown;
-        std::fprintf(stderr, "box: %s\n", qPrintable(text));
-        return tw::answer::OK;
-    }
-    int shown = 0;
-};
-
 /// The main window over the benchmark store, loaded once.
-struct Window {
-    Window() {
-        QDir::setCurrent(QFileInfo(Fixture::get().store()).absolutePath());
-        window = tw::createMainWindow(tw::AppContext{state, boxes, clipboard});
-        window->show();
-        QCoreApplication::processEvents();
-        behaviour = window->findChild<tw::FrmMainBehaviour*>();
-    }
+struct Window : bench::MainWindow<CountingBoxes> {
     static Window& get() {
         static Window w;
         return w;
     }
-    tw::HandlerContext& ctx() { return behaviour->handlerContext(); }
-
-    tw::ModuleState state;
-    CountingBoxes boxes;
-    tw::QtClipboard clipboard;
-    tw::FrmMain* window = nullptr;
-    tw::FrmMainBehaviour* behaviour = nullptr;
 };
 
 void BM_StartNewHandler_Window(benchmark::State& state) {
@@ -173,14 +145,11 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!bench::initialise(&argc, argv)) {
         return 1;
     }
     bench::RatioReporter reporter({{"BM_StartNewHandler_Window", "BM_StartNewHandler_Bare"},
                                    {"BM_SaveCopyHandler_Window", "BM_SaveCopyHandler_Bare"}},
                                   "a keystroke command should answer within 16 ms");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAll(reporter);
 }

@@ -2,6 +2,7 @@
 // 1,000,000-row store, each beside bare SQLite doing the same store work: drop a row on the number
 // box to load it, delete the displayed row, Get VB Errors.
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "builder/DeleteRecord.h"
 #include "builder/LoadRecord.h"
 #include "builder/ProjectBox.h"
@@ -9,13 +10,9 @@
 #include "platform/RuntimeMessages.h"
 #include "ui/FrmMain.h"
 #include "ui/FrmMainBehaviour.h"
-#include "ui/MainWindowFactory.h"
-#include "ui/QtClipboard.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <string>
@@ -65,26 +62,17 @@ void addFullRows() {
     require(sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr), db.get());
 }
 
-/// The main window over the benchmark store, loaded once.
-struct Window {
-    Window() {
-        addFullRows();
-        QDir::setCurrent(QFileInfo(Fixture::get().store()).absolutePath());
-        window = tw::createMainWindow(tw::AppContext{state, boxes, clipboard});
-        window->show();
-        QCoreApplication::processEvents();
-        behaviour = window->findChild<tw::FrmMainBehaviour*>();
-    }
+/// Adds the whole rows when the window is made, before the window opens.
+struct FullRows {
+    FullRows() { addFullRows(); }
+};
+
+/// The main window over the benchmark store, loaded once, after the whole rows are in.
+struct Window : FullRows, bench::MainWindow<AnsweringBoxes> {
     static Window& get() {
         static Window w;
         return w;
     }
-    tw::HandlerContext& ctx() { return behaviour->handlerContext(); }
-    tw::ModuleState state;
-    AnsweringBoxes boxes;
-    tw::QtClipboard clipboard;
-    tw::FrmMain* window = nullptr;
-    tw::FrmMainBehaviour* behaviour = nullptr;
 };
 
 const char* const kPairSql = "SELECT rowid, * FROM [Custom Error Numbers] WHERE [Project] = ?1 AND [CustErrNum] = ?2";
@@ -253,15 +241,12 @@ BENCHMARK(BM_GetVBErrors_Window)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!bench::initialise(&argc, argv)) {
         return 1;
     }
     bench::RatioReporter reporter({{"BM_DropLoad_Window", "BM_DropLoad_Bare"},
                                    {"BM_Delete_Window", "BM_Delete_Bare"},
                                    {"BM_GetVBErrors_Window", "BM_GetVBErrors_Bare"}},
                                   "no goal in the issue; near 1");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAll(reporter);
 }

@@ -97,14 +97,11 @@ BENCHMARK(BM_Compact_Layer)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!bench::initialise(&argc, argv)) {
         return 1;
     }
     bench::RatioReporter reporter(
         {{"BM_Compact_Layer", "BM_Compact_BareVacuum"}, {"BM_Compact_Layer", "BM_Compact_BareSteps"}},
         "aim: at most 1.2");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAll(reporter);
 }

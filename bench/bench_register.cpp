@@ -137,15 +137,12 @@ BENCHMARK(BM_List_ShellFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!bench::initialise(&argc, argv)) {
         return 1;
     }
     bench::RatioReporter reporter({{"BM_Check_Project", "BM_Check_Floor"},
                                    {"BM_List_Table", "BM_List_ShellFloor"},
                                    {"BM_List_Tsv", "BM_List_ShellFloor"}},
                                   "aim: check well under a second on 1,000 files; list at most 1.2");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAll(reporter);
 }

@@ -195,14 +195,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_server: set TRAPWISE_BENCH_SERVER to a server's address (scripts/bench does)\n");
         return 2;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!bench::initialise(&argc, argv)) {
         return 1;
     }
     bench::RatioReporter reporter(
         {{"BM_ServerNewHandler_Layer", "BM_ServerNewHandler_Bare"}, {"BM_ServerSave_Layer", "BM_ServerSave_Bare"}},
         "aim: at most 1.5");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAll(reporter);
 }

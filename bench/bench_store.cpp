@@ -202,8 +202,7 @@ BENCHMARK(BM_ProjectList_GainedByOldStore)->Iterations(3)->Unit(benchmark::kMill
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!bench::initialise(&argc, argv)) {
         return 1;
     }
     bench::RatioReporter reporter({{"BM_LowestNumber_Layer", "BM_LowestNumber_Bare"},
@@ -215,7 +214,5 @@ int main(int argc, char** argv) {
                                    {"BM_ProjectList_Layer", "BM_ProjectList_DistinctBare"},
                                    {"BM_StoredSpelling_Known", "BM_LowestNumber_Floor"}},
                                   "aim: at most 1.5 on an open connection");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAll(reporter);
 }

@@ -2,6 +2,7 @@
 // paint) beside a bare Qt window's start, and Enter on the 65,536-row project to the painted record
 // list beside bare SQLite, with the memory the list takes.
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "platform/Engine.h"
 #include "platform/MessageBoxes.h"
 #include "store/CustomErrorQueries.h"
@@ -35,23 +36,13 @@ extern char** environ;
 
 namespace {
 
+using bench::CountingBoxes;
 using bench::Fixture;
 using bench::openRaw;
 using bench::prepareRaw;
 using bench::RawDb;
 using bench::RawStatement;
 using bench::require;
-
-/// Counts the boxes instead of showing them: a benchmark that shows a box has failed.
-class CountingBoxes : public tw::MessageBoxes {
-public:
-    int MsgBox(const QString& text, int, const QString&) override {
-        ++shown;
-        std::fprintf(stderr, "box: %s\n", qPrintable(text));
-        return tw::answer::OK;
-    }
-    int shown = 0;
-};
 
 /// Notes each paint of a widget.
 class PaintWatch : public QObject {
@@ -351,8 +342,7 @@ int main(int argc, char** argv) {
         return runChild(argv[2], argv[3]);
     }
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!bench::initialise(&argc, argv)) {
         return 1;
     }
     bench::RatioReporter reporter({{"BM_EnterBigProject_Window", "BM_EnterBigProject_FloorCountFirstScreen"},
@@ -365,7 +355,5 @@ int main(int argc, char** argv) {
     reporter.setGoal("BM_EnterBigProject_Window", "<= 2x count + first screen");
     reporter.setGoal("BM_WindowStart_Program_EmptyStore", "<= 1.3x bare + 5 ms");
     reporter.setGoal("BM_WindowStart_Program_BigStore", "<= 1.3x bare + 5 ms");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAll(reporter);
 }

@@ -1,9 +1,8 @@
 #include "platform/Engine.h"
 #include "store/StoreState.h"
+#include "support/LineProcess.h"
 #include "support/StoreRows.h"
 #include "support/TempDirTest.h"
-
-#include <QProcess>
 
 #include <sqlite3.h>
 
@@ -15,39 +14,11 @@ namespace tw::test {
 namespace {
 
 /// One user's window in a process of its own (tests/helpers/save_pair), driven line by line.
-class Window {
+class Window : public LineProcess {
 public:
-    Window(const QString& store, const QString& project, const QString& procedure, const QStringList& options = {}) {
-        m_process.start(QStringLiteral(TRAPWISE_SAVE_PAIR_EXE), QStringList{store, project, procedure} + options);
-    }
-    ~Window() {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(20000)) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-    void send(const char* command) {
-        m_process.write(command);
-        m_process.write("\n");
-        // QProcess writes only from its event loop: without this the line waits until the test
-        // next reads from this window, after whatever it sent to the other one meanwhile.
-        m_process.waitForBytesWritten(20000);
-    }
-    /// The next line the window prints, or "<none>" when it prints none within a generous bound.
-    QString next() {
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(20000)) {
-                return QStringLiteral("<none> ") + QString::fromLocal8Bit(m_process.readAllStandardError());
-            }
-        }
-        return QString::fromLocal8Bit(m_process.readLine()).trimmed();
-    }
-
-    QString errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
-
-private:
-    QProcess m_process;
+    Window(const QString& store, const QString& project, const QString& procedure, const QStringList& options = {})
+        : LineProcess(QStringLiteral(TRAPWISE_SAVE_PAIR_EXE), QStringList{store, project, procedure} + options,
+                      {20000, 20000, 20000}) {}
 };
 
 /// Whether a connection of its own, that waits for nothing, could start writing to the store now.

@@ -14,13 +14,7 @@ protected:
         CustErrRecord r = sampleRecord(QStringLiteral("Billing"), 32766, QStringLiteral("PostInvoice"));
         r.CustErrMB1 = QStringLiteral("Posting failed ");
         r.CustErrMB3 = QStringLiteral("Billing title");
-        r.CustErrEDS = 0;
-        r.CustErrEF = 2;
-        r.MB21 = 4;
-        r.MB22 = 48;
-        r.MB23 = 256;
-        r.MB24 = 4096;
-        r.CustErrMB2 = 4 + 48 + 256 + 4096;
+        setOtherOptions(r);
         insertRow(m_store, r);
         insertRows(m_store, QStringLiteral("Billing"), {32767});
         insertRow(m_store, sampleRecord(QStringLiteral("Payroll"), 32766, QStringLiteral("PayRun")));
@@ -30,10 +24,7 @@ protected:
     // Enter in the project box without a procedure name lists the project's rows.
     void listProject(const QString& name) {
         line("txtCustFunctionName")->clear();
-        project()->lineEdit()->setText(name);
-        project()->setFocus();
-        pressKey(project(), Qt::Key_Return);
-        settle();
+        enterProject(name);
     }
     QWidget* viewport() const { return grid(1)->viewport(); }
     QPoint rowPoint(int row) const {
@@ -184,10 +175,7 @@ TEST_F(RecordGridDeleteTest, DeleteKeyRemovesTheCurrentRowAfterConfirmation) {
     makeStore();
     insertRows(m_store, QStringLiteral("Billing"), {32767, 32766});
     open();
-    project()->lineEdit()->setText(QStringLiteral("Billing"));
-    project()->setFocus();
-    pressKey(project(), Qt::Key_Return);
-    settle();
+    enterProject(QStringLiteral("Billing"));
     QTableView* g = grid(1);
     g->setFocus();
     g->setCurrentIndex(g->model()->index(0, 2));

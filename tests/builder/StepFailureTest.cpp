@@ -226,13 +226,7 @@ protected:
     void SetUp() override {
         StepFailureTest::SetUp();
         CustErrRecord stored = sampleRecord(QStringLiteral("Billing"), 32766, QStringLiteral("PostInvoice"));
-        stored.CustErrEDS = 0;
-        stored.CustErrEF = 2;
-        stored.MB21 = 4;
-        stored.MB22 = 48;
-        stored.MB23 = 256;
-        stored.MB24 = 4096;
-        stored.CustErrMB2 = 4 + 48 + 256 + 4096;
+        setOtherOptions(stored);
         insertRow(m_state.store.DatabasePath, stored);
         m_state.CustErrRecord.CustErrNum = Variant(std::int64_t{32766});
     }

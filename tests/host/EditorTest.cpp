@@ -2,9 +2,7 @@
 #include "host/HostWindow.h"
 #include "vbsource/Windows1252.h"
 
-#include "platform/ClassRegistry.h"
-#include "support/FakeSeams.h"
-#include "support/TempDirTest.h"
+#include "support/HostWindowTest.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -46,21 +44,9 @@ private:
     }
 };
 
-class EditorTest : public TempDirTest {
+class EditorTest : public HostWindowTest {
 protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        window = std::make_unique<HostWindow>(registry, boxes);
-        window->setFileDialogs(dialogs);
-        window->show();
-        // Shortcuts reach only the active window.
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-    void TearDown() override {
-        window.reset();
-        TempDirTest::TearDown();
-    }
+    void prepareWindow(HostWindow& w) override { w.setFileDialogs(dialogs); }
     /// Triggers a menu command as the user would, after checking it is there and enabled.
     void trigger(const char* name) {
         auto* a = window->findChild<QAction*>(QLatin1String(name));
@@ -70,10 +56,7 @@ protected:
     }
     CodePane* pane() const { return window->activePane(); }
 
-    ClassRegistry registry;
-    ScriptedBoxes boxes;
     ScriptedDialogs dialogs;
-    std::unique_ptr<HostWindow> window;
 };
 
 struct RoundTripCase {

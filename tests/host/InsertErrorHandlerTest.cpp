@@ -1,9 +1,7 @@
 #include "host/CodePane.h"
 #include "host/HostWindow.h"
 
-#include "platform/ClassRegistry.h"
-#include "support/FakeSeams.h"
-#include "support/TempDirTest.h"
+#include "support/HostWindowTest.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -36,19 +34,8 @@ QString handler(const char* exitStatement) {
            QLatin1String(exitStatement);
 }
 
-class InsertFixture : public TempDirTest {
+class InsertFixture : public HostWindowTest {
 protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        window = std::make_unique<HostWindow>(registry, boxes);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-    void TearDown() override {
-        window.reset();
-        TempDirTest::TearDown();
-    }
     /// Opens the module with the caret at the start of that line.
     void open(const QByteArray& text, int caretLine) {
         writeFile(file(), text);
@@ -62,10 +49,6 @@ protected:
         QTest::keyClick(window->activePane(), Qt::Key_S, Qt::ControlModifier);
     }
     QString file() const { return path(QStringLiteral("module.bas")); }
-
-    ClassRegistry registry;
-    ScriptedBoxes boxes;
-    std::unique_ptr<HostWindow> window;
 };
 
 struct InsertCase {

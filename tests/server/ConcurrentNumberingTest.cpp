@@ -1,8 +1,7 @@
 #include "platform/Engine.h"
 #include "store/StoreState.h"
+#include "support/LineProcess.h"
 #include "support/ServerTest.h"
-
-#include <QProcess>
 
 #include <map>
 #include <memory>
@@ -12,38 +11,10 @@ namespace tw::test {
 namespace {
 
 /// One user in a process of its own, driven line by line.
-class User {
+class User : public LineProcess {
 public:
-    User(const QString& program, const QStringList& args) { m_process.start(program, args); }
-    ~User() {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(30000)) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-    User(const User&) = delete;
-    User& operator=(const User&) = delete;
-
-    void send(const QString& command) {
-        m_process.write(command.toUtf8());
-        m_process.write("\n");
-        // QProcess writes only from its event loop; the line must be there before the test goes on.
-        m_process.waitForBytesWritten(30000);
-    }
-    /// The next line printed, or "<none>" and the errors when none comes within a generous bound.
-    QString next() {
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(60000)) {
-                return QStringLiteral("<none> ") + QString::fromLocal8Bit(m_process.readAllStandardError());
-            }
-        }
-        return QString::fromLocal8Bit(m_process.readLine()).trimmed();
-    }
-    QString errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
-
-private:
-    QProcess m_process;
+    User(const QString& program, const QStringList& args) : LineProcess(program, args, {30000, 30000, 60000}) {}
+    void send(const QString& command) { LineProcess::send(command.toUtf8()); }
 };
 
 enum class Engine { File, Server };

@@ -1,33 +1,15 @@
+#include "support/ProgramRun.h"
 #include "support/ServerTest.h"
 #include "support/StoreRows.h"
-
-#include <QProcess>
 
 namespace tw::test {
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using ToolRun = ProgramRun;
 
 class StoreToolServerTest : public ServerTest {
 protected:
-    ToolRun tool(const QStringList& args) {
-        QProcess process;
-        process.setWorkingDirectory(dir());
-        process.start(QStringLiteral(TRAPWISE_STORE_EXE), args);
-        ToolRun run;
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-            ADD_FAILURE() << "trapwise-store did not finish";
-            return run;
-        }
-        run.exitCode = process.exitCode();
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
-    }
+    ToolRun tool(const QStringList& args) { return runProgram(QStringLiteral(TRAPWISE_STORE_EXE), dir(), args, 60000); }
 };
 
 TEST_F(StoreToolServerTest, CreateMakesTheTablesOnceAndNamesTheServerWithoutItsPassword) {

@@ -1,5 +1,6 @@
 #include "platform/Engine.h"
 #include "store/Schema.h"
+#include "support/ProgramRun.h"
 #include "support/TempDirTest.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -22,11 +22,7 @@ namespace {
 using test::readFile;
 using test::writeFile;
 
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Outcome = test::ProgramRun;
 
 const QStringList kFixtureFiles = {QStringLiteral("Demo.vbp"), QStringLiteral("Billing.bas"),
                                    QStringLiteral("frmOrder.frm"), QStringLiteral("Invoice.cls")};
@@ -34,21 +30,7 @@ const QStringList kFixtureFiles = {QStringLiteral("Demo.vbp"), QStringLiteral("B
 class RegisterCommandsTest : public test::TempDirTest {
 protected:
     Outcome tool(const QStringList& args, const std::function<void()>& inChild = {}) {
-        QProcess process;
-        process.setWorkingDirectory(dir());
-        if (inChild) {
-            process.setChildProcessModifier(inChild);
-        }
-        process.start(QStringLiteral(TRAPWISE_STORE_EXE), args);
-        Outcome run;
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-            ADD_FAILURE() << "trapwise-store did not finish";
-            return run;
-        }
-        run.exitCode = process.exitCode();
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        return test::runProgram(QStringLiteral(TRAPWISE_STORE_EXE), dir(), args, 60000, inChild);
     }
 
     void copyFixture() {

@@ -2,11 +2,11 @@
 #include "platform/Failure.h"
 #include "store/Schema.h"
 #include "support/CaseNames.h"
+#include "support/ProgramRun.h"
 #include "support/TempDirTest.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <ostream>
 
@@ -16,27 +16,12 @@ namespace {
 using test::readFile;
 using test::writeFile;
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using ToolRun = test::ProgramRun;
 
 class StoreToolTest : public test::TempDirTest {
 protected:
     ToolRun runTool(const QStringList& args) {
-        QProcess process;
-        process.setWorkingDirectory(dir());
-        process.start(QStringLiteral(TRAPWISE_STORE_EXE), args);
-        ToolRun run;
-        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
-            ADD_FAILURE() << "trapwise-store did not finish";
-            return run;
-        }
-        run.exitCode = process.exitCode();
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        return test::runProgram(QStringLiteral(TRAPWISE_STORE_EXE), dir(), args, 30000);
     }
 
     void insert(const QString& store, const Variant& project, int number, const Variant& function) {

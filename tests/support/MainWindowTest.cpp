@@ -5,7 +5,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QTest>
 
 namespace tw::test {
@@ -68,6 +70,13 @@ void MainWindowTest::typeInto(QWidget* w, const QString& text) {
 
 void MainWindowTest::pressKey(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods) {
     QTest::keyClick(w, key, mods);
+}
+
+void MainWindowTest::enterProject(const QString& name) {
+    project()->lineEdit()->setText(name);
+    project()->setFocus();
+    pressKey(project(), Qt::Key_Return);
+    settle();
 }
 
 void MainWindowTest::settle() {

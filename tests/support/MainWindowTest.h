@@ -45,6 +45,8 @@ protected:
     /// Waits until every event queued so far (the posted Tab, a closed window's deletion) has run.
     void settle();
     QWidget* focused() const;
+    /// Types a name in the project box and presses Enter there, then waits for what that queued.
+    void enterProject(const QString& name);
     /// The number of the selected button of a frame's group, 0 when none.
     int selectedOption(int frame) const;
     QString clipboardText() const;

@@ -19,6 +19,16 @@ CustErrRecord sampleRecord(const QString& project, std::int64_t number, const QS
     return r;
 }
 
+void setOtherOptions(CustErrRecord& r) {
+    r.CustErrEDS = 0;
+    r.CustErrEF = 2;
+    r.MB21 = 4;
+    r.MB22 = 48;
+    r.MB23 = 256;
+    r.MB24 = 4096;
+    r.CustErrMB2 = 4 + 48 + 256 + 4096;
+}
+
 void insertRow(const QString& storePath, const CustErrRecord& r) {
     engine::Database db = engine::Database::open(storePath);
     db.Execute(QStringLiteral("INSERT INTO [Custom Error Numbers] ([CustFunctionName], [CustErrNum], [Project], "

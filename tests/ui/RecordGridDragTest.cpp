@@ -21,10 +21,7 @@ protected:
         makeStore();
         insertRows(m_store, QStringLiteral("Billing"), {32767, 32766, 32765, 32764});
         open();
-        project()->lineEdit()->setText(QStringLiteral("Billing"));
-        project()->setFocus();
-        pressKey(project(), Qt::Key_Return);
-        settle();
+        enterProject(QStringLiteral("Billing"));
         ASSERT_GE(grid(1)->model()->rowCount(), 4);
     }
     QWidget* viewport() const { return grid(1)->viewport(); }
@@ -70,10 +67,7 @@ TEST_F(MainWindowTest, AClickWithoutADragStillMakesTheCellCurrent) {
     makeStore();
     insertRows(m_store, QStringLiteral("Billing"), {32767, 32766});
     open();
-    project()->lineEdit()->setText(QStringLiteral("Billing"));
-    project()->setFocus();
-    pressKey(project(), Qt::Key_Return);
-    settle();
+    enterProject(QStringLiteral("Billing"));
     QTableView* g = grid(1);
     const QPoint p = g->visualRect(g->model()->index(1, 2)).center();
     QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, p);

@@ -1,0 +1,49 @@
+#pragma once
+
+// Pieces the benchmarks of the main window share.
+#include "BenchSupport.h"
+#include "platform/MessageBoxes.h"
+#include "ui/FrmMain.h"
+#include "ui/FrmMainBehaviour.h"
+#include "ui/MainWindowFactory.h"
+#include "ui/QtClipboard.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+
+#include <cstdio>
+
+namespace bench {
+
+/// Counts the boxes instead of showing them: a benchmark that shows a box has failed.
+class CountingBoxes : public tw::MessageBoxes {
+public:
+    int MsgBox(const QString& text, int, const QString&) override {
+        ++shown;
+        std::fprintf(stderr, "box: %s\n", qPrintable(text));
+        return tw::answer::OK;
+    }
+    int shown = 0;
+};
+
+/// The main window over the benchmark store, shown once and loaded, with the boxes it shows.
+template <class Boxes> struct MainWindow {
+    MainWindow() {
+        QDir::setCurrent(QFileInfo(Fixture::get().store()).absolutePath());
+        window = tw::createMainWindow(tw::AppContext{state, boxes, clipboard});
+        window->show();
+        QCoreApplication::processEvents();
+        behaviour = window->findChild<tw::FrmMainBehaviour*>();
+    }
+    tw::HandlerContext& ctx() { return behaviour->handlerContext(); }
+
+    tw::ModuleState state;
+    Boxes boxes;
+    tw::QtClipboard clipboard;
+    tw::FrmMain* window = nullptr;
+    tw::FrmMainBehaviour* behaviour = nullptr;
+};
+
+} // namespace bench
