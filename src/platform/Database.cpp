@@ -3,6 +3,8 @@
 #include "platform/Failure.h"
 #include "platform/RecordsetImpl.h"
 #include "platform/SqliteConnection.h"
+#include "platform/pg/PgStore.h"
+#include "platform/pg/ServerAddress.h"
 
 #include <QFile>
 
@@ -23,8 +25,15 @@ Database::Database(Database&&) noexcept = default;
 Database& Database::operator=(Database&&) noexcept = default;
 Database::Database(std::shared_ptr<Connection> conn) : m_conn(std::move(conn)) {}
 
+std::shared_ptr<Connection> connectAnyStore(const QString& pathOrAddress) {
+    if (pg::isServerAddress(pathOrAddress)) {
+        return pg::connectServerStore(pathOrAddress);
+    }
+    return connectStore(pathOrAddress);
+}
+
 Database Database::open(const QString& path) {
-    return Database(connectStore(path));
+    return Database(connectAnyStore(path));
 }
 
 Database Database::create(const QString& path) {
@@ -66,7 +75,7 @@ Recordset Database::OpenRecordset(const Query& query) {
     } else {
         // Only the keys are read now; the rows follow a page at a time as they are asked for.
         const QString table = bracketed(query.table);
-        const QString page = pageSql(query, RecordRows::kPageRows);
+        const QString page = pageSql(query, RecordRows::kPageRows, conn.byKeyHint());
         QStringList names;
         {
             Statement statement = conn.prepare(page);
@@ -78,7 +87,7 @@ Recordset Database::OpenRecordset(const Query& query) {
             statement.bind(params);
             std::vector<std::int64_t> keys;
             while (statement.step()) {
-                keys.push_back(sqlite3_column_int64(statement.get(), 0));
+                keys.push_back(statement.integer(0));
             }
             return keys;
         };
@@ -103,7 +112,7 @@ Recordset Database::OpenRecordset(const Query& query) {
                                  (query.condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + query.condition));
                 statement.bind(query.params);
                 if (statement.step()) {
-                    count = static_cast<int>(sqlite3_column_int64(statement.get(), 0));
+                    count = static_cast<int>(statement.integer(0));
                 }
             }
             std::vector<std::int64_t> firstKeys;
@@ -113,7 +122,7 @@ Recordset Database::OpenRecordset(const Query& query) {
                 values.emplace_back(RecordRows::kPageRows);
                 statement.bind(values);
                 while (statement.step()) {
-                    firstKeys.push_back(sqlite3_column_int64(statement.get(), 0));
+                    firstKeys.push_back(statement.integer(0));
                 }
             }
             impl->set = std::make_shared<RecordRows>(std::move(names), std::move(firstKeys), std::move(reader), count,
@@ -151,34 +160,23 @@ bool Cursor::next() {
 }
 
 int Cursor::columnCount() const {
-    return sqlite3_column_count(objectOf(m).statement.get());
+    return objectOf(m).statement.columnCount();
 }
 
 QString Cursor::columnName(int column) const {
-    return QString::fromUtf8(sqlite3_column_name(objectOf(m).statement.get(), column));
+    return objectOf(m).statement.columnName(column);
 }
 
 Cursor::Type Cursor::type(int column) const {
-    switch (sqlite3_column_type(objectOf(m).statement.get(), column)) {
-    case SQLITE_NULL:
-        return Type::Null;
-    case SQLITE_INTEGER:
-        return Type::Integer;
-    default:
-        return Type::Text;
-    }
+    return objectOf(m).statement.type(column);
 }
 
 std::int64_t Cursor::integer(int column) const {
-    return sqlite3_column_int64(objectOf(m).statement.get(), column);
+    return objectOf(m).statement.integer(column);
 }
 
 std::string_view Cursor::text(int column) const {
-    sqlite3_stmt* statement = objectOf(m).statement.get();
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return bytes == nullptr
-               ? std::string_view()
-               : std::string_view(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+    return objectOf(m).statement.text(column);
 }
 
 Cursor Database::openCursor(const Query& query) {
@@ -194,6 +192,18 @@ void Database::Execute(const QString& sql, const std::vector<Variant>& params) {
     if (statement.step()) {
         throw EngineError(QStringLiteral("Execute runs only statements that return no rows."));
     }
+}
+
+void Database::lockName(const QString& name) {
+    Connection& conn = live(m_conn);
+    if (!conn.inTransaction()) {
+        throw EngineError(QStringLiteral("A name is locked only within a transaction."));
+    }
+    conn.lockName(name);
+}
+
+bool Database::onServer() const {
+    return m_conn && m_conn->onServer();
 }
 
 void Database::Close() {
@@ -216,7 +226,7 @@ void Database::beginTransaction() {
     if (conn.inTransaction()) {
         throw EngineError(QStringLiteral("A transaction is already running on this database."));
     }
-    conn.run("BEGIN IMMEDIATE");
+    conn.beginWrite();
 }
 
 void Database::commitTransaction() {
@@ -224,7 +234,7 @@ void Database::commitTransaction() {
     if (!conn.inTransaction()) {
         throw EngineError(QStringLiteral("There is no transaction to commit."));
     }
-    conn.run("COMMIT");
+    conn.commit();
 }
 
 void Database::rollbackTransaction() {
@@ -232,7 +242,7 @@ void Database::rollbackTransaction() {
     if (!conn.inTransaction()) {
         throw EngineError(QStringLiteral("There is no transaction to roll back."));
     }
-    conn.run("ROLLBACK");
+    conn.rollback();
 }
 
 bool Database::inTransaction() const {

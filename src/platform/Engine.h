@@ -154,7 +154,8 @@ public:
 
     /// Opens an existing store, shared, writable where the file and its folder allow. Never creates
     /// a file; fails with a message naming the file when it is missing, unreadable or not a store
-    /// (its two tables missing, or something else under their names).
+    /// (its two tables missing, or something else under their names). A server address (see
+    /// pg/ServerAddress.h) opens the store on that server.
     static Database open(const QString& path);
     /// Creates a new, empty database file and opens it. Fails when the file exists already.
     static Database create(const QString& path);
@@ -167,12 +168,19 @@ public:
     void Execute(const QString& sql, const std::vector<Variant>& params = {});
     void Close();
     bool isOpen() const;
+    /// The file's path, or the server's address without its password.
     QString path() const;
 
     void beginTransaction();
     void commitTransaction();
     void rollbackTransaction();
     bool inTransaction() const;
+    /// Within a transaction: waits until no other program's transaction holds a lock on the name
+    /// (letter case ignored), then holds it until this transaction ends. A file store's write
+    /// transaction keeps out every other writer already.
+    void lockName(const QString& name);
+    /// True for a store on a server rather than in a file.
+    bool onServer() const;
 
 private:
     friend class Workspace;

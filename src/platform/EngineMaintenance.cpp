@@ -20,9 +20,9 @@ namespace {
 
 /// What PRAGMA quick_check finds: damaged pages and table data, not the agreement of indexes with
 /// their tables, which indexesOutOfStep looks at for a fraction of a full check's cost.
-QStringList checkProblems(Connection& conn) {
+QStringList checkProblems(SqliteConnection& conn) {
     QStringList problems;
-    Statement statement = conn.prepare(QStringLiteral("PRAGMA quick_check(20)"));
+    SqliteStatement statement = conn.prepareSqlite(QStringLiteral("PRAGMA quick_check(20)"));
     while (statement.step()) {
         // One result may hold several lines under a "*** in database main ***" heading.
         const QStringList lines = columnValue(statement.get(), 0).toText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -46,7 +46,7 @@ QStringList checkProblems(Connection& conn) {
 
 /// Checks the store (or fails with the damage found), translating SQLite's refusal of a page it
 /// cannot read into the same message.
-void requireSound(Connection& conn, const QString& shownPath) {
+void requireSound(SqliteConnection& conn, const QString& shownPath) {
     QStringList problems;
     try {
         problems = checkProblems(conn);
@@ -72,7 +72,7 @@ struct Digest {
 
     bool operator==(const Digest&) const = default;
 
-    static Digest of(Statement& statement) {
+    static Digest of(SqliteStatement& statement) {
         Digest digest;
         const int columns = sqlite3_column_count(statement.get());
         while (statement.step()) {
@@ -103,7 +103,7 @@ struct Digest {
 /// Finds the indexes whose entries disagree with their table's rows, which quick_check does not
 /// look at, by a digest of both sides: a scan each, far cheaper than integrity_check or rebuilding
 /// every index. An index that cannot be compared this way (on expressions, or partial) is listed.
-QStringList indexesOutOfStep(Connection& conn) {
+QStringList indexesOutOfStep(SqliteConnection& conn) {
     struct Index {
         QString name;
         QString table;
@@ -111,9 +111,10 @@ QStringList indexesOutOfStep(Connection& conn) {
     };
     std::vector<Index> indexes;
     {
-        Statement list = conn.prepare(QStringLiteral("SELECT i.[name], i.[tbl_name], p.[partial] FROM [sqlite_schema] "
-                                                     "AS i, pragma_index_list(i.[tbl_name]) AS p "
-                                                     "WHERE i.[type] = 'index' AND p.[name] = i.[name]"));
+        SqliteStatement list =
+            conn.prepareSqlite(QStringLiteral("SELECT i.[name], i.[tbl_name], p.[partial] FROM [sqlite_schema] "
+                                              "AS i, pragma_index_list(i.[tbl_name]) AS p "
+                                              "WHERE i.[type] = 'index' AND p.[name] = i.[name]"));
         while (list.step()) {
             indexes.push_back(Index{columnValue(list.get(), 0).toText(), columnValue(list.get(), 1).toText(),
                                     sqlite3_column_int(list.get(), 2) != 0});
@@ -124,7 +125,8 @@ QStringList indexesOutOfStep(Connection& conn) {
         QStringList columns;
         bool comparable = !index.partial;
         {
-            Statement info = conn.prepare(QStringLiteral("SELECT [name] FROM pragma_index_info(?1) ORDER BY [seqno]"));
+            SqliteStatement info =
+                conn.prepareSqlite(QStringLiteral("SELECT [name] FROM pragma_index_info(?1) ORDER BY [seqno]"));
             info.bind({Variant(index.name)});
             while (info.step()) {
                 if (sqlite3_column_type(info.get(), 0) == SQLITE_NULL) {
@@ -140,8 +142,8 @@ QStringList indexesOutOfStep(Connection& conn) {
         }
         const QString select = QStringLiteral("SELECT %1, rowid FROM %2 ")
                                    .arg(columns.join(QStringLiteral(", ")), identifier(index.table));
-        Statement fromTable = conn.prepare(select + QStringLiteral("NOT INDEXED"));
-        Statement fromIndex = conn.prepare(select + QStringLiteral("INDEXED BY ") + identifier(index.name));
+        SqliteStatement fromTable = conn.prepareSqlite(select + QStringLiteral("NOT INDEXED"));
+        SqliteStatement fromIndex = conn.prepareSqlite(select + QStringLiteral("INDEXED BY ") + identifier(index.name));
         if (!(Digest::of(fromTable) == Digest::of(fromIndex))) {
             outOfStep << index.name;
         }
@@ -150,18 +152,19 @@ QStringList indexesOutOfStep(Connection& conn) {
 }
 
 /// Rebuilds from the rows every index that disagrees with them; an index holds nothing of its own.
-void mendIndexes(Connection& conn) {
+void mendIndexes(SqliteConnection& conn) {
     for (const QString& name : indexesOutOfStep(conn)) {
-        Statement statement = conn.prepare(QStringLiteral("REINDEX ") + identifier(name));
+        SqliteStatement statement = conn.prepareSqlite(QStringLiteral("REINDEX ") + identifier(name));
         statement.step();
     }
 }
 
 /// The rows each of the store's two tables holds.
-std::vector<std::int64_t> rowCounts(Connection& conn) {
+std::vector<std::int64_t> rowCounts(SqliteConnection& conn) {
     std::vector<std::int64_t> counts;
     for (const ExpectedTable& table : kStoreTables) {
-        Statement count = conn.prepare(QStringLiteral("SELECT count(*) FROM ") + bracketed(QLatin1String(table.name)));
+        SqliteStatement count =
+            conn.prepareSqlite(QStringLiteral("SELECT count(*) FROM ") + bracketed(QLatin1String(table.name)));
         counts.push_back(count.step() ? sqlite3_column_int64(count.get(), 0) : -1);
     }
     return counts;
@@ -174,7 +177,7 @@ std::vector<std::int64_t> rowCounts(Connection& conn) {
 /// A transaction of the layer's own, rolled back unless committed.
 class OwnTransaction {
 public:
-    OwnTransaction(Connection& conn, const char* begin) : m_conn(conn) { m_conn.run(begin); }
+    OwnTransaction(SqliteConnection& conn, const char* begin) : m_conn(conn) { m_conn.run(begin); }
     ~OwnTransaction() {
         if (m_conn.inTransaction()) {
             sqlite3_exec(m_conn.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -185,12 +188,12 @@ public:
     void commit() { m_conn.run("COMMIT"); }
 
 private:
-    Connection& m_conn;
+    SqliteConnection& m_conn;
 };
 
 /// The file change counter of the store's header, read from the file itself. Every transaction
 /// that changes a file in rollback-journal mode advances it; valid while a lock is held.
-std::uint32_t changeCounter(Connection& conn) {
+std::uint32_t changeCounter(SqliteConnection& conn) {
     sqlite3_file* file = nullptr;
     unsigned char bytes[4] = {};
     if (sqlite3_file_control(conn.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
@@ -203,7 +206,7 @@ std::uint32_t changeCounter(Connection& conn) {
 }
 
 /// The change counter as the store stands now, under a read lock of its own.
-std::uint32_t committedChangeCounter(Connection& conn) {
+std::uint32_t committedChangeCounter(SqliteConnection& conn) {
     OwnTransaction read(conn, "BEGIN");
     conn.run("SELECT count(*) FROM [sqlite_schema]"); // takes the read lock until the transaction ends
     return changeCounter(conn);
@@ -220,9 +223,9 @@ void refuseExisting(const QString& destination) {
 
 /// Writes a compacted copy of conn's database into destination, a name nobody else can have made,
 /// and syncs it: VACUUM INTO leaves its output unsynced.
-void vacuumInto(Connection& conn, const QString& destination) {
+void vacuumInto(SqliteConnection& conn, const QString& destination) {
     try {
-        Statement statement = conn.prepare(QStringLiteral("VACUUM INTO ?1"));
+        SqliteStatement statement = conn.prepareSqlite(QStringLiteral("VACUUM INTO ?1"));
         statement.bind({Variant(destination)});
         statement.step();
     } catch (const EngineError&) {
@@ -274,7 +277,7 @@ struct BackupFinisher {
 
 /// Writes source's pages over the store's, in one journaled transaction of the store, provided
 /// no other program has changed the store since its change counter read expected.
-void writeInto(Connection& store, Connection& source, std::uint32_t expected) {
+void writeInto(SqliteConnection& store, SqliteConnection& source, std::uint32_t expected) {
     std::unique_ptr<sqlite3_backup, BackupFinisher> backup(
         sqlite3_backup_init(store.handle(), "main", source.handle(), "main"));
     if (!backup) {
@@ -305,7 +308,7 @@ void writeInto(Connection& store, Connection& source, std::uint32_t expected) {
 } // namespace
 
 void DBEngine::RepairDatabase(const QString& path) {
-    const std::shared_ptr<Connection> conn = connectStore(path);
+    const std::shared_ptr<SqliteConnection> conn = connectStore(path);
     OwnTransaction exclusive(*conn, "BEGIN EXCLUSIVE");
     requireSound(*conn, path);
     mendIndexes(*conn);
@@ -316,7 +319,7 @@ void DBEngine::CompactDatabase(const QString& source, const QString& destination
     if (destination.isEmpty()) {
         throw EngineError(QStringLiteral("Compacting needs the name of a new file."));
     }
-    const std::shared_ptr<Connection> conn = connectStore(source);
+    const std::shared_ptr<SqliteConnection> conn = connectStore(source);
     refuseExisting(destination);
     vacuumInto(*conn, QFileInfo(destination).absoluteFilePath());
 }
@@ -327,7 +330,7 @@ void DBEngine::CompactInPlace(const QString& path, const QString& temporary, con
             observe(s);
         }
     };
-    const std::shared_ptr<Connection> store = connectStore(path);
+    const std::shared_ptr<SqliteConnection> store = connectStore(path);
     if (temporary.isEmpty()) {
         throw EngineError(QStringLiteral("Compacting needs the name of a new file."));
     }
@@ -370,7 +373,7 @@ void DBEngine::CompactInPlace(const QString& path, const QString& temporary, con
     }
     // Written by SQLite from checked pages and synced: what remains to check is that every row
     // arrived, which costs a fraction of reading the copy through again.
-    const std::shared_ptr<Connection> copy = connect(copyPath);
+    const std::shared_ptr<SqliteConnection> copy = connect(copyPath);
     if (rowCounts(*copy) != rows) {
         throw EngineError(QStringLiteral("The compacted copy of the store %1 lacks rows; the store is left as it was.")
                               .arg(quoted(path)));

@@ -1,8 +1,8 @@
 #include "platform/Engine.h"
 
+#include "platform/Driver.h"
 #include "platform/Failure.h"
 #include "platform/RecordsetImpl.h"
-#include "platform/SqliteConnection.h"
 
 #include <QRegularExpression>
 

@@ -2,7 +2,6 @@
 
 #include "platform/Failure.h"
 #include "platform/RecordsetImpl.h"
-#include "platform/SqliteConnection.h"
 
 #include <algorithm>
 
@@ -14,31 +13,31 @@ const QString kDeletedElsewhere = QStringLiteral("The row was deleted by another
 
 /// The names of a statement's columns; with rowids, the first column is the rowid and is left out.
 QStringList columnNames(Statement& statement, bool withRowid) {
-    const int columns = sqlite3_column_count(statement.get());
-    if (withRowid && (columns < 1 || QString::fromUtf8(sqlite3_column_name(statement.get(), 0))
-                                             .compare(QLatin1String("rowid"), Qt::CaseInsensitive) != 0)) {
+    const int columns = statement.columnCount();
+    if (withRowid &&
+        (columns < 1 || statement.columnName(0).compare(QLatin1String("rowid"), Qt::CaseInsensitive) != 0)) {
         throw EngineError(QStringLiteral("An updatable query must select the rowid first."));
     }
     QStringList names;
     for (int c = withRowid ? 1 : 0; c < columns; ++c) {
-        names << QString::fromUtf8(sqlite3_column_name(statement.get(), c));
+        names << statement.columnName(c);
     }
     return names;
 }
 
 /// Reads every row of a statement; with rowids, the first column is the rowid.
 std::vector<Row> readRows(Statement& statement, bool withRowid) {
-    const int columns = sqlite3_column_count(statement.get());
+    const int columns = statement.columnCount();
     const int first = withRowid ? 1 : 0;
     std::vector<Row> rows;
     while (statement.step()) {
         Row row;
         if (withRowid) {
-            row.rowid = sqlite3_column_int64(statement.get(), 0);
+            row.rowid = statement.integer(0);
         }
         row.values.reserve(static_cast<std::size_t>(columns - first));
         for (int c = first; c < columns; ++c) {
-            row.values.push_back(columnValue(statement.get(), c));
+            row.values.push_back(statement.value(c));
         }
         rows.push_back(std::move(row));
     }
@@ -48,9 +47,9 @@ std::vector<Row> readRows(Statement& statement, bool withRowid) {
 /// The statement that reads one page of a keyed recordset: its rows by rowid, each only while it
 /// still meets the recordset's condition, so that a key another program's insert has taken over
 /// never shows that program's row. NOT INDEXED keeps the planner on the rowid look-ups.
-QString pageSql(const Query& query, int keyParams) {
+QString pageSql(const Query& query, int keyParams, const QString& byKeyHint) {
     QString sql =
-        QStringLiteral("SELECT rowid, * FROM ") + bracketed(query.table) + QStringLiteral(" NOT INDEXED WHERE ");
+        QStringLiteral("SELECT rowid, * FROM ") + bracketed(query.table) + byKeyHint + QStringLiteral(" WHERE ");
     if (!query.condition.isEmpty()) {
         sql += QLatin1Char('(') + query.condition + QStringLiteral(") AND ");
     }
@@ -169,10 +168,7 @@ void Recordset::Update() {
             sql += QStringLiteral(" (%1) VALUES (%2)")
                        .arg(fields.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
-        Statement statement = conn.prepare(sql);
-        statement.bind(values);
-        statement.step(written);
-        rowid = sqlite3_last_insert_rowid(conn.handle());
+        rowid = conn.insert(sql, values, written);
     } else {
         rowid = m->editKey;
         if (!names.isEmpty()) {
@@ -180,14 +176,13 @@ void Recordset::Update() {
             for (qsizetype i = 0; i < names.size(); ++i) {
                 sets << QStringLiteral("%1 = ?%2").arg(bracketed(names[i])).arg(i + 1);
             }
-            Statement statement = conn.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
-                                                   .arg(bracketed(m->table), sets.join(QStringLiteral(", ")))
-                                                   .arg(names.size() + 1));
             std::vector<Variant> params = values;
             params.emplace_back(rowid);
-            statement.bind(params);
-            statement.step(written);
-            if (sqlite3_changes(conn.handle()) == 0) {
+            const long changed = conn.change(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                                                 .arg(bracketed(m->table), sets.join(QStringLiteral(", ")))
+                                                 .arg(names.size() + 1),
+                                             params, written);
+            if (changed == 0) {
                 throw EngineError(kDeletedElsewhere);
             }
         }
@@ -214,12 +209,8 @@ void Recordset::Delete() {
     m->requireUpdatable();
     const std::shared_ptr<const Row> row = m->currentRow();
     m->cancelEdit();
-    {
-        Statement statement = m->conn->prepare(QStringLiteral("DELETE FROM ") + bracketed(m->table) +
-                                               QStringLiteral(" WHERE rowid = ?1"));
-        statement.bind({Variant(row->rowid)});
-        statement.step();
-    }
+    live(m->conn).change(QStringLiteral("DELETE FROM ") + bracketed(m->table) + QStringLiteral(" WHERE rowid = ?1"),
+                         {Variant(row->rowid)}, {});
     m->set->remove(m->index);
     m->where = Impl::Where::OnDeleted;
 }

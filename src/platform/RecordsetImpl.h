@@ -2,8 +2,9 @@
 
 // The recordset's state, shared by the recordset and the database that opens it. Internal to the
 // engine.
+#include "platform/Driver.h"
+#include "platform/Failure.h"
 #include "platform/RecordRows.h"
-#include "platform/SqliteConnection.h"
 
 namespace tw::engine {
 
@@ -20,27 +21,7 @@ QStringList columnNames(Statement& statement, bool withRowid);
 /// Reads every row of a statement; with rowids, the first column is the rowid.
 std::vector<Row> readRows(Statement& statement, bool withRowid);
 /// The statement that reads one page of a keyed recordset.
-QString pageSql(const Query& query, int keyParams);
-
-class Savepoint {
-public:
-    explicit Savepoint(Connection& conn) : m_conn(conn) { m_conn.run("SAVEPOINT tw_write"); }
-    ~Savepoint() {
-        if (!m_released && m_conn.isOpen()) {
-            sqlite3_exec(m_conn.handle(), "ROLLBACK TO tw_write; RELEASE tw_write", nullptr, nullptr, nullptr);
-        }
-    }
-    Savepoint(const Savepoint&) = delete;
-    Savepoint& operator=(const Savepoint&) = delete;
-    void release() {
-        m_conn.run("RELEASE tw_write");
-        m_released = true;
-    }
-
-private:
-    Connection& m_conn;
-    bool m_released = false;
-};
+QString pageSql(const Query& query, int keyParams, const QString& byKeyHint);
 
 struct Recordset::Impl {
     enum class Where { OnRow, AfterLast, OnDeleted };
@@ -115,7 +96,10 @@ struct Recordset::Impl {
         if (table.isEmpty()) {
             throw EngineError(QStringLiteral("The rows of this query cannot be changed: it is not one table."));
         }
-        conn->handle(); // fails when the connection is closed
+        if (!conn->isOpen()) {
+            throw EngineError(
+                QStringLiteral("The connection to the store %1 has been closed.").arg(quoted(conn->path())));
+        }
     }
 
     void cancelEdit() {

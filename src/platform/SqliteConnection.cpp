@@ -58,14 +58,14 @@ bool syncPath(const QString& path, bool directory) {
     return ok;
 }
 
-Statement Connection::prepare(const QString& sql) {
+SqliteStatement SqliteConnection::prepareSqlite(const QString& sql) {
     sqlite3* db = handle();
     QByteArray text = sql.toUtf8();
     const auto cached = std::find_if(m_cache.begin(), m_cache.end(), [&](const auto& e) { return e.first == text; });
     if (cached != m_cache.end()) {
         StatementHandle statement = std::move(cached->second);
         m_cache.erase(cached);
-        return Statement(*this, std::move(text), std::move(statement));
+        return SqliteStatement(*this, std::move(text), std::move(statement));
     }
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
@@ -85,10 +85,10 @@ Statement Connection::prepare(const QString& sql) {
             throw EngineError(QStringLiteral("Only one statement can be run at a time."));
         }
     }
-    return Statement(*this, std::move(text), std::move(statement));
+    return SqliteStatement(*this, std::move(text), std::move(statement));
 }
 
-void Connection::giveBack(QByteArray sql, StatementHandle statement) noexcept {
+void SqliteConnection::giveBack(QByteArray sql, StatementHandle statement) noexcept {
     if (!m_db) {
         return; // closed meanwhile: the handle finalizes itself
     }
@@ -102,14 +102,72 @@ void Connection::giveBack(QByteArray sql, StatementHandle statement) noexcept {
     }
 }
 
-void Connection::run(const char* sql) {
-    Statement statement = prepare(QString::fromUtf8(sql));
+void SqliteConnection::run(const char* sql) {
+    SqliteStatement statement = prepareSqlite(QString::fromUtf8(sql));
     while (statement.step()) {
     }
 }
 
+namespace {
+
+/// A statement of this driver as the engine's objects see it.
+class SqliteDriverStatement final : public DriverStatement {
+public:
+    SqliteDriverStatement(SqliteConnection& conn, const QString& sql) : m_statement(conn.prepareSqlite(sql)) {}
+
+    void bind(const std::vector<Variant>& params) override { m_statement.bind(params); }
+    bool step(const WrittenValues& written) override { return m_statement.step(written); }
+    int columnCount() const override { return sqlite3_column_count(m_statement.get()); }
+    QString columnName(int column) const override {
+        return QString::fromUtf8(sqlite3_column_name(m_statement.get(), column));
+    }
+    Variant value(int column) const override { return columnValue(m_statement.get(), column); }
+    Cursor::Type type(int column) const override {
+        switch (sqlite3_column_type(m_statement.get(), column)) {
+        case SQLITE_NULL:
+            return Cursor::Type::Null;
+        case SQLITE_INTEGER:
+            return Cursor::Type::Integer;
+        default:
+            return Cursor::Type::Text;
+        }
+    }
+    std::int64_t integer(int column) const override { return sqlite3_column_int64(m_statement.get(), column); }
+    std::string_view text(int column) const override {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement.get(), column));
+        return bytes == nullptr
+                   ? std::string_view()
+                   : std::string_view(bytes, static_cast<std::size_t>(sqlite3_column_bytes(m_statement.get(), column)));
+    }
+
+private:
+    SqliteStatement m_statement;
+};
+
+} // namespace
+
+Statement SqliteConnection::prepare(const QString& sql) {
+    return Statement(std::make_unique<SqliteDriverStatement>(*this, sql));
+}
+
+long SqliteConnection::change(const QString& sql, const std::vector<Variant>& params, const WrittenValues& written) {
+    SqliteStatement statement = prepareSqlite(sql);
+    statement.bind(params);
+    while (statement.step(written)) {
+    }
+    return static_cast<long>(sqlite3_changes64(handle()));
+}
+
+std::int64_t SqliteConnection::insert(const QString& sql, const std::vector<Variant>& params,
+                                      const WrittenValues& written) {
+    SqliteStatement statement = prepareSqlite(sql);
+    statement.bind(params);
+    statement.step(written);
+    return sqlite3_last_insert_rowid(handle());
+}
+
 /// Opens SQLite on a file that exists.
-std::shared_ptr<Connection> connect(const QString& path) {
+std::shared_ptr<SqliteConnection> connect(const QString& path) {
     const QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     sqlite3* raw = nullptr;
     // A connection is used by one thread only; SQLite's own mutex would cost every column read.
@@ -129,20 +187,20 @@ std::shared_ptr<Connection> connect(const QString& path) {
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
 
-    auto conn = std::make_shared<Connection>(path, std::move(db));
+    auto conn = std::make_shared<SqliteConnection>(path, std::move(db));
     // Read now, so that a file that is no database fails at open and not at the first query.
     conn->run("PRAGMA schema_version");
     return conn;
 }
 
-bool inWalMode(Connection& conn) {
-    Statement mode = conn.prepare(QStringLiteral("PRAGMA journal_mode"));
+bool inWalMode(SqliteConnection& conn) {
+    SqliteStatement mode = conn.prepareSqlite(QStringLiteral("PRAGMA journal_mode"));
     return mode.step() && columnValue(mode.get(), 0).toText().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
 }
 
 /// Refuses a file whose two names are anything but stored tables with the program's fields: a
 /// view or virtual table in their place would run whatever its author chose at every read.
-void requireStoreShape(Connection& conn) {
+void requireStoreShape(SqliteConnection& conn) {
     auto refuse = [&](const QString& why) {
         throw EngineError(QStringLiteral("The file %1 is not a Trapwise store: %2.").arg(quoted(conn.path()), why));
     };
@@ -151,7 +209,7 @@ void requireStoreShape(Connection& conn) {
         QString type;
         std::int64_t rootPage = 0;
         {
-            Statement entry = conn.prepare(
+            SqliteStatement entry = conn.prepareSqlite(
                 QStringLiteral("SELECT [type], [rootpage] FROM [sqlite_schema] WHERE [name] = ?1 COLLATE NOCASE"));
             entry.bind({Variant(name)});
             if (entry.step()) {
@@ -168,7 +226,7 @@ void requireStoreShape(Connection& conn) {
         }
         QStringList fields;
         {
-            Statement columns = conn.prepare(QStringLiteral("SELECT [name] FROM pragma_table_info(?1)"));
+            SqliteStatement columns = conn.prepareSqlite(QStringLiteral("SELECT [name] FROM pragma_table_info(?1)"));
             columns.bind({Variant(name)});
             while (columns.step()) {
                 fields << columnValue(columns.get(), 0).toText();
@@ -183,9 +241,9 @@ void requireStoreShape(Connection& conn) {
 }
 
 /// Opens the store itself: an existing file holding the program's two tables.
-std::shared_ptr<Connection> connectStore(const QString& path) {
+std::shared_ptr<SqliteConnection> connectStore(const QString& path) {
     requireFile(path);
-    std::shared_ptr<Connection> conn = connect(path);
+    std::shared_ptr<SqliteConnection> conn = connect(path);
     requireStoreShape(*conn);
     return conn;
 }

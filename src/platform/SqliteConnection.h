@@ -2,6 +2,7 @@
 
 // The SQLite driver's connection and statement, and the helpers the engine's objects share over
 // them. Internal to the engine: nothing outside src/platform includes it.
+#include "platform/Driver.h"
 #include "platform/Engine.h"
 #include "platform/Failure.h"
 #include "platform/SqliteHandles.h"
@@ -25,32 +26,6 @@ using detail::StatementHandle;
 inline constexpr int kBusyTimeoutMs = 5000;
 inline constexpr std::size_t kCachedStatements = 16;
 
-/// A path or name between single quotes, for messages.
-QString quoted(const QString& path);
-/// Names the code puts between brackets come from its own constants; refuses any that could
-/// close the bracket early rather than quote it wrongly.
-QString bracketed(const QString& name);
-/// The text trimmed and ending in a full stop.
-QString sentence(QString text);
-
-/// Values being written, by field, so that a refusal can say which value was wrong.
-struct WrittenValues {
-    const QStringList* names = nullptr;
-    const std::vector<Variant>* values = nullptr;
-
-    std::optional<Variant> find(const QString& field) const {
-        if (names == nullptr || values == nullptr) {
-            return std::nullopt;
-        }
-        for (qsizetype i = 0; i < names->size() && i < static_cast<qsizetype>(values->size()); ++i) {
-            if (names->at(i).compare(field, Qt::CaseInsensitive) == 0) {
-                return (*values)[static_cast<std::size_t>(i)];
-            }
-        }
-        return std::nullopt;
-    }
-};
-
 /// Turns an SQLite failure into a sentence the user can act on.
 QString describe(int rc, const QString& engineText, const QString& path, const WrittenValues& written);
 
@@ -61,20 +36,23 @@ void requireFile(const QString& path);
 /// Flushes a file or folder to disk; false when it cannot.
 bool syncPath(const QString& path, bool directory);
 
-class Statement;
+class SqliteStatement;
 
-class Connection {
+/// The SQLite driver's connection: one store file.
+class SqliteConnection final : public Connection {
 public:
-    Connection(QString path, DbHandle db)
+    SqliteConnection(QString path, DbHandle db)
         : m_path(std::move(path)), m_file(QFileInfo(m_path).canonicalFilePath()), m_db(std::move(db)) {}
-    ~Connection() { close(); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
+    ~SqliteConnection() override { close(); }
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
 
-    const QString& path() const { return m_path; }
+    const QString& path() const override { return m_path; }
     /// The file itself, whatever path reached it.
     const QString& file() const { return m_file; }
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const override { return m_db != nullptr; }
+    bool onServer() const override { return false; }
+    QString sameStoreKey() const override { return m_file; }
 
     sqlite3* handle() const {
         if (!m_db) {
@@ -83,7 +61,7 @@ public:
         return m_db.get();
     }
 
-    void close() noexcept {
+    void close() noexcept override {
         m_cache.clear(); // statements first: SQLite closes only a handle with none left
         m_db.reset();
     }
@@ -100,13 +78,36 @@ public:
         }
     }
 
-    Statement prepare(const QString& sql);
+    /// A statement of SQLite's own, for the work only this driver does.
+    SqliteStatement prepareSqlite(const QString& sql);
     void giveBack(QByteArray sql, StatementHandle statement) noexcept;
 
     /// Runs a fixed statement of the layer's own.
     void run(const char* sql);
 
-    bool inTransaction() const { return m_db && sqlite3_get_autocommit(m_db.get()) == 0; }
+    Statement prepare(const QString& sql) override;
+    long change(const QString& sql, const std::vector<Variant>& params, const WrittenValues& written) override;
+    std::int64_t insert(const QString& sql, const std::vector<Variant>& params, const WrittenValues& written) override;
+
+    bool inTransaction() const override { return m_db && sqlite3_get_autocommit(m_db.get()) == 0; }
+    void beginWrite() override { run("BEGIN IMMEDIATE"); }
+    void commit() override { run("COMMIT"); }
+    void rollback() override { run("ROLLBACK"); }
+    void rollbackQuietly() noexcept override {
+        if (m_db) {
+            sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    // A write transaction holds the whole file already.
+    void lockName(const QString&) override {}
+    void beginPart() override { run("SAVEPOINT tw_write"); }
+    void endPart() override { run("RELEASE tw_write"); }
+    void undoPart() noexcept override {
+        if (m_db) {
+            sqlite3_exec(m_db.get(), "ROLLBACK TO tw_write; RELEASE tw_write", nullptr, nullptr, nullptr);
+        }
+    }
+    QString byKeyHint() const override { return QStringLiteral(" NOT INDEXED"); }
 
 private:
     QString m_path;
@@ -117,18 +118,18 @@ private:
 
 /// A prepared statement lent by its connection; reset and handed back when it goes, so no
 /// statement keeps a read lock between calls.
-class Statement {
+class SqliteStatement {
 public:
-    Statement(Connection& conn, QByteArray sql, StatementHandle handle)
+    SqliteStatement(SqliteConnection& conn, QByteArray sql, StatementHandle handle)
         : m_conn(conn), m_sql(std::move(sql)), m_handle(std::move(handle)) {}
-    ~Statement() {
+    ~SqliteStatement() {
         sqlite3_reset(m_handle.get());
         sqlite3_clear_bindings(m_handle.get());
         m_conn.giveBack(std::move(m_sql), std::move(m_handle));
     }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    Statement(Statement&&) = delete;
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+    SqliteStatement(SqliteStatement&&) = delete;
 
     sqlite3_stmt* get() const { return m_handle.get(); }
 
@@ -174,17 +175,15 @@ public:
     }
 
 private:
-    Connection& m_conn;
+    SqliteConnection& m_conn;
     QByteArray m_sql;
     StatementHandle m_handle;
 };
 
 /// Opens SQLite on a file that exists.
-std::shared_ptr<Connection> connect(const QString& path);
-bool inWalMode(Connection& conn);
+std::shared_ptr<SqliteConnection> connect(const QString& path);
+bool inWalMode(SqliteConnection& conn);
 /// Opens the store itself: an existing file holding the program's two tables.
-std::shared_ptr<Connection> connectStore(const QString& path);
-/// The connection while it is open; fails when the database has been closed.
-Connection& live(const std::shared_ptr<Connection>& conn);
+std::shared_ptr<SqliteConnection> connectStore(const QString& path);
 
 } // namespace tw::engine

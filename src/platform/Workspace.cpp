@@ -1,7 +1,7 @@
 #include "platform/Engine.h"
 
+#include "platform/Driver.h"
 #include "platform/Failure.h"
-#include "platform/SqliteConnection.h"
 
 #include <optional>
 
@@ -31,7 +31,7 @@ void Workspace::BeginTrans() {
     // file would wait for the first, which this same thread holds.
     for (std::size_t i = 0; i < open.size(); ++i) {
         for (std::size_t j = i + 1; j < open.size(); ++j) {
-            if (open[i]->file() == open[j]->file()) {
+            if (!open[i]->sameStoreKey().isEmpty() && open[i]->sameStoreKey() == open[j]->sameStoreKey()) {
                 throw EngineError(QStringLiteral("A transaction cannot cover two connections to the store %1; "
                                                  "close one of them first.")
                                       .arg(quoted(open[j]->path())));
@@ -41,12 +41,12 @@ void Workspace::BeginTrans() {
     std::vector<std::shared_ptr<Connection>> begun;
     try {
         for (const auto& conn : open) {
-            conn->run("BEGIN IMMEDIATE");
+            conn->beginWrite();
             begun.push_back(conn);
         }
     } catch (...) {
         for (const auto& conn : begun) {
-            sqlite3_exec(conn->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            conn->rollbackQuietly();
         }
         throw;
     }
@@ -60,7 +60,7 @@ void Workspace::CommitTrans() {
     for (const auto& weak : m_opened) {
         const auto conn = weak.lock();
         if (conn && conn->inTransaction()) {
-            conn->run("COMMIT");
+            conn->commit();
         }
     }
     m_inTransaction = false;
@@ -76,7 +76,7 @@ void Workspace::Rollback() {
         const auto conn = weak.lock();
         if (conn && conn->inTransaction()) {
             try {
-                conn->run("ROLLBACK");
+                conn->rollback();
             } catch (const EngineError& e) {
                 if (!first) {
                     first = e;

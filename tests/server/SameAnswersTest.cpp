@@ -1,5 +1,4 @@
 #include "platform/Engine.h"
-#include "platform/pg/SqlDialect.h"
 #include "store/CustomErrorQueries.h"
 #include "store/StoreState.h"
 #include "support/ServerTest.h"
@@ -19,22 +18,29 @@ void PrintTo(const QueryCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// The record sources and look-ups of the window's commands. Those over one table are compared
-// by their condition and order, the part the server's driver keeps.
-engine::Query onTable(const engine::Query& q) {
-    return engine::Query::readOnly(QStringLiteral("SELECT * FROM [%1] %2").arg(q.table, q.clause), q.params);
-}
-
+// The record sources and look-ups of the window's commands, run through each engine's driver.
 const QueryCase kQueries[] = {
     {"LowestNumber", [] { return queries::lowestNumber(Variant("billing")); }, false},
     {"LowestNumberOfNone", [] { return queries::lowestNumber(Variant("Nobody")); }, false},
     {"LowestNumberOfEmpty", [] { return queries::lowestNumber(Variant()); }, false},
-    {"ProjectRows", [] { return onTable(queries::projectRows(Variant("BILLING"))); }, true},
-    {"PairRows", [] { return onTable(queries::pairRows(Variant("Billing"), 32766)); }, true},
+    {"ProjectRows", [] { return queries::projectRows(Variant("BILLING")); }, true},
+    {"PairRows", [] { return queries::pairRows(Variant("Billing"), 32766); }, true},
     {"DistinctProjects", [] { return queries::distinctProjects(); }, true},
 };
 
 class SameAnswersTest : public ServerTest, public ::testing::WithParamInterface<QueryCase> {};
+
+std::vector<std::vector<Variant>> rowsOf(const engine::Recordset& rs) {
+    std::vector<std::vector<Variant>> rows;
+    for (int r = 0; r < rs.rowCount(); ++r) {
+        std::vector<Variant> row;
+        for (int c = 0; c < static_cast<int>(rs.fieldNames().size()); ++c) {
+            row.push_back(rs.value(r, c));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
 
 std::vector<std::vector<QString>> shown(std::vector<std::vector<Variant>> rows, bool folded) {
     std::vector<std::vector<QString>> out;
@@ -74,33 +80,13 @@ TEST_P(SameAnswersTest, TheServerAnswersAsTheFileDoes) {
 
     engine::Database db = engine::Database::open(file);
     const engine::Recordset fromFile = db.OpenRecordset(query);
-    std::vector<std::vector<Variant>> fileRows;
-    for (int r = 0; r < fromFile.rowCount(); ++r) {
-        std::vector<Variant> row;
-        for (int c = 0; c < static_cast<int>(fromFile.fieldNames().size()); ++c) {
-            row.push_back(fromFile.value(r, c));
-        }
-        fileRows.push_back(std::move(row));
-    }
+    engine::Database server = engine::Database::open(database());
+    const engine::Recordset fromServer = server.OpenRecordset(query);
 
-    const engine::pg::PgResult fromServer = conn.exec(engine::pg::serverSql(query.sql), query.params);
-    std::vector<std::vector<Variant>> serverRows;
-    QStringList serverNames;
-    for (int c = 0; c < fromServer.columnCount(); ++c) {
-        serverNames << fromServer.columnName(c);
-    }
-    for (int r = 0; r < fromServer.rowCount(); ++r) {
-        std::vector<Variant> row;
-        for (int c = 0; c < fromServer.columnCount(); ++c) {
-            row.push_back(fromServer.value(r, c));
-        }
-        serverRows.push_back(std::move(row));
-    }
-
-    EXPECT_EQ(serverNames.join(u',').toLower(), fromFile.fieldNames().join(u',').toLower());
-    EXPECT_EQ(shown(serverRows, GetParam().spellingMayDiffer), shown(fileRows, GetParam().spellingMayDiffer));
+    EXPECT_EQ(fromServer.fieldNames().join(u',').toLower(), fromFile.fieldNames().join(u',').toLower());
+    EXPECT_EQ(shown(rowsOf(fromServer), GetParam().spellingMayDiffer),
+              shown(rowsOf(fromFile), GetParam().spellingMayDiffer));
 }
-
 INSTANTIATE_TEST_SUITE_P(StoreQueries, SameAnswersTest, ::testing::ValuesIn(kQueries),
                          [](const auto& info) { return std::string(info.param.name); });
 

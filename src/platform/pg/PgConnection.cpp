@@ -20,6 +20,20 @@ void ignoreNotice(void*, const char*) {}
 
 } // namespace
 
+namespace {
+
+void requireAnswer(PGconn* conn, const detail::ResultHandle& result, const QString& shown) {
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        if (!result || PQstatus(conn) == CONNECTION_BAD) {
+            throw EngineError(describeConnectionFailure(conn, shown));
+        }
+        throw EngineError(describeFailure(result.get(), shown));
+    }
+}
+
+} // namespace
+
 PgConnection PgConnection::open(const QString& address) {
     const QString shown = shownAddress(address);
     const QByteArray expanded = address.toUtf8();
@@ -66,14 +80,20 @@ PgResult PgConnection::exec(const QString& sql, const std::vector<Variant>& para
     }
     detail::ResultHandle result(PQexecParams(m_conn.get(), text.constData(), static_cast<int>(params.size()),
                                              types.data(), values.data(), nullptr, nullptr, 0));
-    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        if (!result || PQstatus(m_conn.get()) == CONNECTION_BAD) {
-            throw EngineError(describeConnectionFailure(m_conn.get(), m_shown));
-        }
-        throw EngineError(describeFailure(result.get(), m_shown));
-    }
+    requireAnswer(m_conn.get(), result, m_shown);
     return PgResult(std::move(result));
+}
+
+PgResult PgConnection::describe(const QString& sql) const {
+    if (!m_conn) {
+        throw EngineError(QStringLiteral("The connection to the server store '%1' has been closed.").arg(m_shown));
+    }
+    // The unnamed statement, which the next statement of any kind replaces.
+    const detail::ResultHandle prepared(PQprepare(m_conn.get(), "", sql.toUtf8().constData(), 0, nullptr));
+    requireAnswer(m_conn.get(), prepared, m_shown);
+    detail::ResultHandle described(PQdescribePrepared(m_conn.get(), ""));
+    requireAnswer(m_conn.get(), described, m_shown);
+    return PgResult(std::move(described));
 }
 
 bool PgConnection::inTransaction() const {

@@ -22,6 +22,9 @@ public:
     /// its text. Fails with EngineError carrying a sentence a user can act on.
     PgResult exec(const QString& sql, const std::vector<Variant>& params = {}) const;
 
+    /// The columns a statement would return, without running it: a result with no rows.
+    PgResult describe(const QString& sql) const;
+
     bool isOpen() const { return m_conn != nullptr; }
     bool inTransaction() const;
     /// The address as it may be shown: without a password.

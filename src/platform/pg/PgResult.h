@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <string_view>
+
 namespace tw::engine::pg {
 
 /// The rows a statement returned, read as the store's values: whole numbers for the integer
@@ -18,6 +20,11 @@ public:
     QString columnName(int column) const { return QString::fromUtf8(PQfname(m_result.get(), column)); }
     /// The value of a cell; fails with EngineError outside the result.
     Variant value(int row, int column) const;
+    /// A cell's text as the server sent it, UTF-8; empty for null. Valid while the result lives.
+    std::string_view text(int row, int column) const {
+        return {PQgetvalue(m_result.get(), row, column),
+                static_cast<std::size_t>(PQgetlength(m_result.get(), row, column))};
+    }
     /// Rows an INSERT, UPDATE or DELETE touched.
     long affectedRows() const;
 

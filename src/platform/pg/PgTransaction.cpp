@@ -32,9 +32,13 @@ void PgTransaction::commit() {
     m_done = true;
 }
 
+void lockProjectName(const PgConnection& conn, const QString& project) {
+    conn.exec(QStringLiteral("SELECT pg_advisory_xact_lock($1::int4, hashtext(lower($2::text)))"),
+              {Variant(kLockClass), Variant(project)});
+}
+
 ProjectLock::ProjectLock(PgTransaction& transaction, const QString& project) {
-    transaction.connection().exec(QStringLiteral("SELECT pg_advisory_xact_lock($1::int4, hashtext(lower($2::text)))"),
-                                  {Variant(kLockClass), Variant(project)});
+    lockProjectName(transaction.connection(), project);
 }
 
 } // namespace tw::engine::pg

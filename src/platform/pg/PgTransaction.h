@@ -22,6 +22,10 @@ private:
     bool m_done = false;
 };
 
+/// Within a transaction on conn, waits for and then takes the server's transaction-level lock on a
+/// project's name, folded as ProjectLock folds it.
+void lockProjectName(const PgConnection& conn, const QString& project);
+
 /// Holds the server's transaction-level lock on one project, its name folded as the store's
 /// case-insensitive texts fold it (the database's own lower-casing), from construction to the end of the
 /// transaction: the server lets it go then, and only then, whether the transaction commits or not.
