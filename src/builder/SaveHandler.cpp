@@ -98,6 +98,8 @@ SaveOutcome SaveCopyHandler(HandlerContext& ctx, const std::function<void()>& be
             // once still leave one row, and a number another window saved first is seen here.
             engine::Transaction transaction(db);
             const Variant project = storedProjectSpelling(db, r.Project);
+            // A server lets writers of other projects run meanwhile; those of this one wait here.
+            db.lockName(project.toText());
             engine::Recordset rs = db.OpenRecordset(queries::pairRows(project, number));
             if (betweenLookUpAndWrite) {
                 betweenLookUpAndWrite();

@@ -1,5 +1,7 @@
 #include "store/CompactRepair.h"
 
+#include "platform/pg/ServerAddress.h"
+#include "store/ServerMaintenance.h"
 #include "store/StorePaths.h"
 
 #include <QDir>
@@ -18,9 +20,14 @@ void CompactRepairDatabase(StoreState& store, DataSources& data, MessageBoxes& b
         data.Data1.closeDatabase();
         data.Data2.closeDatabase();
         data.Data3.closeDatabase();
-        // Written into the store where it lies, never renamed over it: a connection that another
-        // program holds open keeps seeing the store, and a link to a shared store stays a link.
-        store.DBEngine.CompactInPlace(store.DatabasePath, temporary);
+        if (engine::pg::isServerAddress(store.DatabasePath)) {
+            // The server compacts its tables itself, with other clients connected.
+            compactServerStore(engine::pg::PgConnection::open(store.DatabasePath));
+        } else {
+            // Written into the store where it lies, never renamed over it: a connection that another
+            // program holds open keeps seeing the store, and a link to a shared store stays a link.
+            store.DBEngine.CompactInPlace(store.DatabasePath, temporary);
+        }
         SetDatabasePaths(store, data, boxes);
         LoadProjectList(data, boxes);
         mouse.setMousePointer(pointer::Default);

@@ -31,4 +31,10 @@ engine::Query distinctProjects() {
         QStringLiteral("select distinct [project] from [Custom Error Numbers] order by project"));
 }
 
+engine::Query serverDistinctProjects() {
+    return engine::Query::readOnly(
+        QStringLiteral("SELECT DISTINCT ON ([Project]) [Project] FROM [Custom Error Numbers] "
+                       "ORDER BY [Project], [CustErrNum], rowid"));
+}
+
 } // namespace tw::queries

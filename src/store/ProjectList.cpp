@@ -64,6 +64,9 @@ void create(engine::Database& db) {
 }
 
 bool isCurrent(engine::Database& db) {
+    if (db.onServer()) {
+        return false;
+    }
     std::vector<std::pair<QString, QString>> own{{kTable, kCreateTable}};
     for (Trigger& t : triggers()) {
         own.emplace_back(std::move(t.name), std::move(t.sql));
@@ -88,6 +91,10 @@ bool isCurrent(engine::Database& db) {
 }
 
 bool ensure(engine::Database& db) {
+    if (db.onServer()) {
+        // The server reads the list through its index, and keeps no triggers of the program's.
+        return false;
+    }
     try {
         if (isCurrent(db)) {
             return true;
@@ -105,7 +112,10 @@ bool ensure(engine::Database& db) {
     }
 }
 
-engine::Query listQuery(bool kept) {
+engine::Query listQuery(bool kept, bool onServer) {
+    if (onServer) {
+        return queries::serverDistinctProjects();
+    }
     return kept ? engine::Query::readOnly(QStringLiteral("SELECT [Project] FROM [Project Names] ORDER BY [Project]"))
                 : queries::distinctProjects();
 }
@@ -118,7 +128,7 @@ engine::Query entryQuery(bool kept, const Variant& project) {
 }
 
 engine::Query ensuredListQuery(engine::Database& db) {
-    return listQuery(ensure(db));
+    return listQuery(ensure(db), db.onServer());
 }
 
 } // namespace tw::projectlist

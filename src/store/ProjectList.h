@@ -12,7 +12,8 @@ namespace tw::projectlist {
 /// write transaction; fails with EngineError.
 void create(engine::Database& db);
 
-/// True when the store holds the table and its triggers exactly as create() makes them.
+/// True when the store holds the table and its triggers exactly as create() makes them; a server
+/// store keeps no list.
 /// Fails with EngineError when the store's schema cannot be read.
 bool isCurrent(engine::Database& db);
 
@@ -23,7 +24,7 @@ bool ensure(engine::Database& db);
 
 /// Each project once, ascending, letter case ignored, in the column Project: from the kept table
 /// (kept: isCurrent() held) or from the rows themselves.
-engine::Query listQuery(bool kept);
+engine::Query listQuery(bool kept, bool onServer = false);
 
 /// The list's entry for a project, compared as the store compares text: no row or one.
 engine::Query entryQuery(bool kept, const Variant& project);

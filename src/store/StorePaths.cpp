@@ -3,6 +3,7 @@
 #include "platform/CommandSteps.h"
 #include "store/CustomErrorQueries.h"
 #include "store/ProjectList.h"
+#include "store/StoreLocation.h"
 #include "store/WorkgroupSettings.h"
 
 #include <QDir>
@@ -19,7 +20,11 @@ void SetDatabasePaths(StoreState& store, DataSources& data, MessageBoxes& boxes)
     QString directory;
     step([&] { directory = QDir::currentPath(); });
     step([&] { store.SystemDbPath = directory + QLatin1Char('/') + kWorkgroupFileName; });
-    step([&] { store.DatabasePath = directory + QLatin1Char('/') + kStoreFileName; });
+    step([&] {
+        const StoreLocation where = chosenStore();
+        store.DatabasePath = where.address;
+        store.DatabaseShown = where.shown();
+    });
     step([&] { data.Data1.setDatabaseName(store.DatabasePath); });
     step([&] { data.Data2.setDatabaseName(store.DatabasePath); });
     step([&] { data.Data3.setDatabaseName(store.DatabasePath); });

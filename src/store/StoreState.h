@@ -14,7 +14,10 @@ inline const QString kVBErrorsTable = QStringLiteral("VB Error Codes");
 /// Where the store lies and the engine that reaches it; lives as long as the process.
 struct StoreState {
     QString SystemDbPath;
+    /// The store file's path, or the server's address as the user gave it (never shown).
     QString DatabasePath;
+    /// The store as the user may be shown it: the path, or the address without its password.
+    QString DatabaseShown;
     engine::DBEngine DBEngine;
 };
 

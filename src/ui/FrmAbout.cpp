@@ -44,7 +44,7 @@ QLabel* addLabel(QWidget& form, const char* name, const QString& text, Qt::Align
 
 } // namespace
 
-FrmAbout::FrmAbout(QWidget* parent)
+FrmAbout::FrmAbout(QWidget* parent, const QString& store)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       m_placement(new CentredPlacement(*this)) {
@@ -82,7 +82,8 @@ FrmAbout::FrmAbout(QWidget* parent)
                  QStringLiteral("Trapwise gives each procedure of a project its own error number, counting down from "
                                 "32767, builds the matching error handler and puts it on the clipboard for pasting. "
                                 "Every handler is kept, so a number reported by a running program leads back to its "
-                                "procedure."),
+                                "procedure.") +
+                     (store.isEmpty() ? QString() : QStringLiteral("\n\nStore: ") + store),
                  Qt::AlignLeft | Qt::AlignTop);
     summary->setFrameStyle(QFrame::Box | QFrame::Plain);
     summary->setMargin(3);

@@ -10,7 +10,8 @@ class CentredPlacement;
 class FrmAbout : public QDialog {
     Q_OBJECT
 public:
-    explicit FrmAbout(QWidget* parent);
+    /// store: the store in use, as it may be shown.
+    explicit FrmAbout(QWidget* parent, const QString& store = QString());
 
 protected:
     void showEvent(QShowEvent* event) override;

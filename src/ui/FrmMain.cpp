@@ -238,7 +238,7 @@ void FrmMain::openHelp() {
 }
 
 void FrmMain::showAbout() {
-    FrmAbout about(this);
+    FrmAbout about(this, m_context.state.store.DatabaseShown);
     about.exec();
 }
 
