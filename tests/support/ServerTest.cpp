@@ -9,7 +9,8 @@
 namespace tw::test {
 
 QString testServerAddress() {
-    return qEnvironmentVariable("TRAPWISE_TEST_SERVER");
+    const QString given = qEnvironmentVariable("TRAPWISE_TEST_SERVER");
+    return given.isEmpty() ? QStringLiteral(TRAPWISE_TEST_SERVER_ADDRESS) : given;
 }
 
 QString addressOfDatabase(const QString& address, const QString& database) {
@@ -30,8 +31,6 @@ QString addressOfDatabase(const QString& address, const QString& database) {
 
 void ServerTest::SetUp() {
     TempDirTest::SetUp();
-    ASSERT_FALSE(testServerAddress().isEmpty()) << "TRAPWISE_TEST_SERVER is not set: run the server tests "
-                                                   "through ctest, which starts the test server";
     // Letters and digits only: the name goes into the text of CREATE DATABASE.
     m_name = QStringLiteral("tw_%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
     const engine::pg::PgConnection admin = engine::pg::PgConnection::open(testServerAddress());
