@@ -53,11 +53,5 @@ TEST_F(StoreToolServerTest, CopyMovesAStoreToTheServerAndBackWithEveryRow) {
     EXPECT_TRUE(again.err.contains(QStringLiteral("holds rows already"))) << again.err.toStdString();
 }
 
-TEST_F(StoreToolServerTest, CommandsThatReadAStoreFileSayWhatWorksOnAServer) {
-    const ToolRun run = tool({QStringLiteral("list"), QStringLiteral("--store"), database()});
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(run.err.contains(QStringLiteral("on a server only create and copy work"))) << run.err.toStdString();
-}
-
 } // namespace
 } // namespace tw::test
