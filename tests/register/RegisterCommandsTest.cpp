@@ -67,6 +67,10 @@ protected:
         engine::Database db = engine::Database::open(store);
         return db.OpenRecordset(QStringLiteral("Custom Error Numbers")).RecordCount();
     }
+
+private:
+    // A store the user running the tests has chosen is never reached.
+    test::StoreChoice m_noChoice;
 };
 
 /// A store of either kind for the case, the store the tool finds by itself.

@@ -32,6 +32,10 @@ protected:
                                   "VALUES (?1, ?2, ?3)"),
                    {project, Variant(number), function});
     }
+
+private:
+    // A store the user running the tests has chosen is never reached.
+    test::StoreChoice m_noChoice;
 };
 
 /// A case run on a store file and on a server store, each the store the tool finds by itself.

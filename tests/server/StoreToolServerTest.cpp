@@ -3,6 +3,7 @@
 #include "store/StoreLocation.h"
 #include "support/ProgramRun.h"
 #include "support/ServerTest.h"
+#include "support/StoreOfKind.h"
 #include "support/StoreRows.h"
 
 #include <QProcess>
@@ -15,37 +16,13 @@ using ToolRun = ProgramRun;
 
 class StoreToolServerTest : public ServerTest {
 protected:
-    void SetUp() override {
-        ServerTest::SetUp();
-        m_hadChoice = qEnvironmentVariableIsSet(kChoice);
-        m_oldChoice = qgetenv(kChoice);
-        qunsetenv(kChoice);
-    }
-    void TearDown() override {
-        if (m_hadChoice) {
-            qputenv(kChoice, m_oldChoice);
-        } else {
-            qunsetenv(kChoice);
-        }
-        ServerTest::TearDown();
-    }
-
     ToolRun tool(const QStringList& args) { return runProgram(QStringLiteral(TRAPWISE_STORE_EXE), dir(), args, 60000); }
     /// TRAPWISE_STORE of the tool's runs: a folder or a server, or unset when empty.
-    static void chooseStore(const QString& choice) {
-        if (choice.isEmpty()) {
-            qunsetenv(kChoice);
-        } else {
-            qputenv(kChoice, choice.toUtf8());
-        }
-    }
+    void chooseStore(const QString& choice) { m_choice.choose(choice); }
 
 private:
-    static constexpr const char* kChoice = "TRAPWISE_STORE";
-    bool m_hadChoice = false;
-    QByteArray m_oldChoice;
+    StoreChoice m_choice;
 };
-
 TEST_F(StoreToolServerTest, CreateMakesTheTablesOnceAndNamesTheServerWithoutItsPassword) {
     const QString address = database() + QStringLiteral(" password=s3cr3t");
     const ToolRun first = tool({QStringLiteral("create"), QStringLiteral("--store"), address});
