@@ -33,15 +33,15 @@ struct Subcommand {
 };
 
 const OptionRule kStore{QStringLiteral("--store"), true};
+const OptionRule kHelp{QStringLiteral("--help"), false, QStringLiteral("-h")};
+const OptionRule kProject{QStringLiteral("--project"), true, QStringLiteral("-p")};
+const OptionRule kFormat{QStringLiteral("--format"), true, QStringLiteral("-f")};
 
 // The window's own choice, so that the tool and the window work on the same store.
 constexpr const char* kStoreByDefault =
     "Without a store given, the store is the one the window uses: the folder or server that\n"
     "TRAPWISE_STORE names, else the server under [Store] Server= in Trapwise.ini of the Windows\n"
     "directory, else Tallowin.mdb in the current folder.";
-const OptionRule kHelp{QStringLiteral("--help"), false, QStringLiteral("-h")};
-const OptionRule kProject{QStringLiteral("--project"), true, QStringLiteral("-p")};
-const OptionRule kFormat{QStringLiteral("--format"), true, QStringLiteral("-f")};
 
 int createOnServer(const QString& address, Output& out, Output& err) {
     const engine::pg::PgConnection conn = engine::pg::PgConnection::open(address);
@@ -185,7 +185,7 @@ QString usageText() {
     }
     text += QStringLiteral("Every command but copy takes --store STORE: the folder holding Tallowin.mdb, or a server\n"
                            "named by a connection string or URI. create, list and find also take DIR as their last\n"
-                           "argument. %1\n"
+                           "argument.\n%1\n"
                            "Run 'trapwise-store COMMAND --help' for one command.\n")
                 .arg(QLatin1String(kStoreByDefault));
     return text;
