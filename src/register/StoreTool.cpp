@@ -2,6 +2,7 @@
 
 #include "platform/Failure.h"
 #include "platform/pg/PgConnection.h"
+#include "platform/pg/ServerAddress.h"
 #include "register/Commands.h"
 #include "register/TextCells.h"
 #include "store/Schema.h"
@@ -199,8 +200,19 @@ QString helpText() {
                           "3 the store cannot be opened or read.\n");
 }
 
-int wrongUse(Output& err, const QString& what, const Subcommand* command) {
-    err << QStringLiteral("trapwise-store: %1\n").arg(printable(what));
+/// What is wrong, with every server address among the arguments, given in the wrong place, shown
+/// without its password.
+QString withoutPasswords(QString what, const QStringList& args) {
+    for (const QString& arg : args) {
+        if (engine::pg::isServerAddress(arg)) {
+            what.replace(arg, engine::pg::shownAddress(arg));
+        }
+    }
+    return what;
+}
+
+int wrongUse(Output& err, const QString& what, const QStringList& args, const Subcommand* command) {
+    err << QStringLiteral("trapwise-store: %1\n").arg(printable(withoutPasswords(what, args)));
     if (command != nullptr) {
         err << QStringLiteral("Usage: trapwise-store %1\n").arg(QLatin1String(command->synopsis));
     } else {
@@ -227,7 +239,7 @@ int runStoreTool(const QStringList& args, Output& out, Output& err) {
         return wrongUse(err,
                         name.isEmpty() ? QStringLiteral("a command is needed")
                                        : QStringLiteral("'%1' is no command").arg(name),
-                        nullptr);
+                        args, nullptr);
     }
     try {
         CommandLine line = parseCommandLine(args.mid(1), command->options);
@@ -255,7 +267,7 @@ int runStoreTool(const QStringList& args, Output& out, Output& err) {
         const StoreLocation at = dir.isEmpty() ? chosenStore() : storeAt(dir);
         return command->run(line, at, out, err);
     } catch (const UsageError& e) {
-        return wrongUse(err, e.text(), &*command);
+        return wrongUse(err, e.text(), args, &*command);
     } catch (const EngineError& e) {
         err << e.text() << '\n';
         return status::Store;

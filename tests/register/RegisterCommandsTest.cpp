@@ -298,6 +298,18 @@ INSTANTIATE_TEST_SUITE_P(
         WrongUseCase{"CompactArgument", {QStringLiteral("compact"), QStringLiteral("extra")}, "no other arguments"}),
     [](const ::testing::TestParamInfo<WrongUseCase>& info) { return std::string(info.param.name); });
 
+TEST_F(RegisterCommandsTest, AServerAddressInTheWrongPlaceIsShownWithoutItsPassword) {
+    const QString address = QStringLiteral("postgresql://ann:s3cr3t@db.example/team");
+    for (const QStringList& args : {QStringList{QStringLiteral("check"), QStringLiteral("--project=Demo"), address},
+                                    QStringList{address, QStringLiteral("list")}}) {
+        const Outcome run = tool(args);
+
+        EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("user=ann"))) << run.err.toStdString();
+        EXPECT_FALSE((run.out + run.err).contains(QStringLiteral("s3cr3t"))) << run.err.toStdString();
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // find and decode
 
