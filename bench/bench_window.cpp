@@ -23,11 +23,15 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,7 +72,7 @@ public:
 // ---------------------------------------------------------------------------------------------
 // The start of a program that shows a window, to its first paint: run as a child of the benchmark.
 
-int runChild(const char* mode, const char* directory) {
+int runChild(const char* mode, const char* directory, int paintedFd) {
     int argc = 1;
     char name[] = "bench_window";
     char* argv[] = {name, nullptr};
@@ -94,8 +98,33 @@ int runChild(const char* mode, const char* directory) {
     if (!watch.waitForPaint()) {
         return 2;
     }
+    // The parent's clock stops here: what the program does as it ends is no part of its start, and
+    // a bare window pays at its end for the font set-up it never needed.
+    const char painted = 'p';
+    if (::write(paintedFd, &painted, 1) != 1) {
+        return 4;
+    }
     return boxes.shown == 0 ? 0 : 3;
 }
+
+/// A pipe's end, closed when it goes.
+class PipeEnd {
+public:
+    explicit PipeEnd(int fd) : m_fd(fd) {}
+    PipeEnd(const PipeEnd&) = delete;
+    PipeEnd& operator=(const PipeEnd&) = delete;
+    ~PipeEnd() { close(); }
+    int fd() const { return m_fd; }
+    void close() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+
+private:
+    int m_fd;
+};
 
 std::string selfPath() {
     char path[4096];
@@ -103,21 +132,43 @@ std::string selfPath() {
     return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
 }
 
-/// Starts this program as a child in the given mode and waits for it to end.
-bool startChild(const std::string& self, const char* mode, const std::string& directory) {
-    std::vector<std::string> args{self, "--child", mode, directory};
+/// Starts this program as a child in the given mode; the time from its start to its first paint,
+/// or nothing when it failed.
+std::optional<double> timeChild(const std::string& self, const char* mode, const std::string& directory) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        return std::nullopt;
+    }
+    const PipeEnd reading(fds[0]);
+    PipeEnd writing(fds[1]);
+    // The child's end as descriptor 3, open across exec.
+    constexpr int kChildFd = 3;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, writing.fd(), kChildFd);
+    std::vector<std::string> args{self, "--child", mode, directory, std::to_string(kChildFd)};
     std::vector<char*> argv;
     for (std::string& a : args) {
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-        return false;
+    const auto start = std::chrono::steady_clock::now();
+    const int spawned = ::posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return std::nullopt;
     }
+    writing.close(); // only the child holds it now, so its end ends the read
+    char painted = 0;
+    const bool gotPaint = ::read(reading.fd(), &painted, 1) == 1;
+    const auto end = std::chrono::steady_clock::now();
     int status = 0;
     ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!gotPaint || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return std::nullopt;
+    }
+    return std::chrono::duration<double>(end - start).count();
 }
 
 /// An empty store in a directory of its own, for the window's start at the smallest size.
@@ -139,10 +190,12 @@ void windowStart(benchmark::State& state, const char* mode, int size) {
     const std::string self = selfPath();
     const std::string dir = storeDir(size);
     for (auto _ : state) {
-        if (!startChild(self, mode, dir)) {
+        const std::optional<double> seconds = timeChild(self, mode, dir);
+        if (!seconds) {
             state.SkipWithError("the child failed");
             break;
         }
+        state.SetIterationTime(*seconds);
     }
 }
 
@@ -329,17 +382,17 @@ BENCHMARK(BM_EnterBigProject_FloorCountFirstScreen)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_EnterBigProject_BareKeyset)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnterBigProject_Layer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnterBigProject_Window)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WindowStart_BareQt_EmptyStore)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_WindowStart_BareQtWithText_EmptyStore)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_WindowStart_Program_EmptyStore)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_WindowStart_BareQt_BigStore)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_WindowStart_Program_BigStore)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_WindowStart_BareQt_EmptyStore)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+BENCHMARK(BM_WindowStart_BareQtWithText_EmptyStore)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+BENCHMARK(BM_WindowStart_Program_EmptyStore)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+BENCHMARK(BM_WindowStart_BareQt_BigStore)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+BENCHMARK(BM_WindowStart_Program_BigStore)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
-        return runChild(argv[2], argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], "--child") == 0) {
+        return runChild(argv[2], argv[3], std::atoi(argv[4]));
     }
     QApplication app(argc, argv);
     if (!bench::initialise(&argc, argv)) {
