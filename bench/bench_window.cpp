@@ -85,6 +85,8 @@ int runChild(const char* mode, const char* directory, int paintedFd) {
     QWidget* shown = &bare;
     if (std::strcmp(mode, "program") == 0) {
         shown = tw::createMainWindow(tw::AppContext{state, boxes, clipboard});
+    } else if (std::strcmp(mode, "controls") == 0) {
+        shown = new tw::FrmMain(tw::AppContext{state, boxes, clipboard});
     } else {
         bare.resize(625, 430); // the main window's size at 96 DPI
         if (std::strcmp(mode, "bare-text") == 0) {
@@ -203,13 +205,20 @@ void windowStart(benchmark::State& state, const char* mode, int size) {
 void BM_WindowStart_Program_EmptyStore(benchmark::State& state) {
     windowStart(state, "program", 0);
 }
+// A window with nothing in it. Favours the floor: it loads no font and paints no text.
 void BM_WindowStart_BareQt_EmptyStore(benchmark::State& state) {
     windowStart(state, "bare", 0);
 }
-// A bare window with one line of text: the font system starts as in any window with text. Favours
-// the program less than the bare window, which never starts it.
+// A bare window with one line in the form's font: the font system starts, one face is loaded and
+// one line painted. Still favours the floor.
 void BM_WindowStart_BareQtWithText_EmptyStore(benchmark::State& state) {
     windowStart(state, "bare-text", 0);
+}
+// The window's controls, captions and menus as the program builds them, with no data sources and
+// no store: what Qt itself takes for this window. Favours the floor a little: its grids have no
+// columns to measure.
+void BM_WindowStart_ControlsWithoutStore(benchmark::State& state) {
+    windowStart(state, "controls", 0);
 }
 void BM_WindowStart_Program_BigStore(benchmark::State& state) {
     windowStart(state, "program", 1);
@@ -384,6 +393,7 @@ BENCHMARK(BM_EnterBigProject_Layer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnterBigProject_Window)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowStart_BareQt_EmptyStore)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
 BENCHMARK(BM_WindowStart_BareQtWithText_EmptyStore)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+BENCHMARK(BM_WindowStart_ControlsWithoutStore)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
 BENCHMARK(BM_WindowStart_Program_EmptyStore)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
 BENCHMARK(BM_WindowStart_BareQt_BigStore)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
 BENCHMARK(BM_WindowStart_Program_BigStore)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
@@ -403,7 +413,9 @@ int main(int argc, char** argv) {
                                    {"BM_EnterBigProject_Layer", "BM_EnterBigProject_FloorCountFirstScreen"},
                                    {"BM_WindowStart_Program_EmptyStore", "BM_WindowStart_BareQt_EmptyStore"},
                                    {"BM_WindowStart_Program_EmptyStore", "BM_WindowStart_BareQtWithText_EmptyStore"},
-                                   {"BM_WindowStart_Program_BigStore", "BM_WindowStart_BareQt_BigStore"}},
+                                   {"BM_WindowStart_Program_EmptyStore", "BM_WindowStart_ControlsWithoutStore"},
+                                   {"BM_WindowStart_Program_BigStore", "BM_WindowStart_BareQt_BigStore"},
+                                   {"BM_WindowStart_Program_BigStore", "BM_WindowStart_ControlsWithoutStore"}},
                                   "see each goal");
     reporter.setGoal("BM_EnterBigProject_Window", "<= 2x count + first screen");
     reporter.setGoal("BM_WindowStart_Program_EmptyStore", "<= 1.3x bare + 5 ms");
