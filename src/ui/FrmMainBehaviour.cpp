@@ -11,6 +11,7 @@
 #include "ui/GridColumns.h"
 #include "ui/HostContextPrefill.h"
 #include "ui/Icons.h"
+#include "ui/ProjectListModel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +24,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
-#include <QStringListModel>
 #include <QTableView>
 
 #include <algorithm>
@@ -68,7 +68,7 @@ FrmMainBehaviour::FrmMainBehaviour(QWidget* window, AppContext context)
       m_data2(new DataSource(QStringLiteral("Data2"), this)),
       m_data3(new DataSource(QStringLiteral("Data3"), this)), m_sources{*m_data1, *m_data2, *m_data3},
       m_view(window), m_ctx{context.state, m_view, m_sources, context.boxes, context.clipboard},
-      m_projectList(new QStringListModel(this)),
+      m_projectList(new ProjectListModel(*m_data2, this)),
       m_recordModel(new DataSourceModel(*m_data1, recordListColumns(), recordListPermissions(), this)),
       m_catalogueModel(new DataSourceModel(*m_data3, catalogueColumns(), cataloguePermissions(), this)),
       m_grid1(window->findChild<QTableView*>(QStringLiteral("DBGrid1"))),
@@ -133,19 +133,11 @@ void FrmMainBehaviour::connectProjectBox() {
 }
 
 void FrmMainBehaviour::refillProjectList() {
-    QStringList names;
-    if (const engine::Recordset* rows = m_data2->Recordset()) {
-        const int field = rows->fieldIndex(QStringLiteral("Project"));
-        for (int i = 0; i < rows->rowCount() && field >= 0; ++i) {
-            const Variant v = rows->value(i, field);
-            names << (v.isNull() ? QString() : v.toText());
-        }
-    }
     // Refilling the list must not change what the user has typed.
     QComboBox* box = m_view.projectBox();
     const QString text = box->currentText();
     const QSignalBlocker block(box);
-    m_projectList->setStringList(names);
+    m_projectList->reload();
     box->setCurrentIndex(-1);
     box->setEditText(text);
 }

@@ -16,12 +16,12 @@
 
 class QKeyEvent;
 class QProgressBar;
-class QStringListModel;
 class QTableView;
 
 namespace tw {
 
 class DataSourceModel;
+class ProjectListModel;
 
 /// What the main window does: its data sources and grids, the rules that keep the working record
 /// equal to the window, the project box, the drag from the record list and the menu commands.
@@ -72,7 +72,7 @@ private:
     DataSources m_sources;
     FrmMainView m_view;
     HandlerContext m_ctx;
-    QStringListModel* m_projectList;
+    ProjectListModel* m_projectList;
     DataSourceModel* m_recordModel;
     DataSourceModel* m_catalogueModel;
     QTableView* m_grid1;
