@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -228,6 +230,67 @@ void BM_WindowStart_BareQt_BigStore(benchmark::State& state) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The window opened again inside a program that is running already, as the host opens it from the
+// add-in's menu line: the font system, the style, Qt's plugins and the faces the window uses are
+// loaded; its controls and the store's work are new each time.
+
+/// Opens a window, shows it and runs events until it is painted; its close and delete are not timed.
+void openAgain(benchmark::State& state, const std::function<QWidget*()>& open) {
+    const auto once = [&](bool timed) {
+        const QPointer<QWidget> w = open();
+        PaintWatch watch(w);
+        w->show();
+        const bool painted = watch.waitForPaint();
+        if (timed) {
+            state.PauseTiming();
+        }
+        delete w.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (timed) {
+            state.ResumeTiming();
+        }
+        return painted;
+    };
+    // A first time untimed, as the program has shown windows before.
+    if (!once(false)) {
+        state.SkipWithError("the window was not painted");
+        return;
+    }
+    for (auto _ : state) {
+        if (!once(true)) {
+            state.SkipWithError("the window was not painted");
+            break;
+        }
+    }
+}
+
+void programAgain(benchmark::State& state, int size) {
+    QDir::setCurrent(QString::fromStdString(storeDir(size)));
+    tw::ModuleState moduleState;
+    CountingBoxes boxes;
+    tw::QtClipboard clipboard;
+    openAgain(state, [&]() -> QWidget* { return tw::createMainWindow(tw::AppContext{moduleState, boxes, clipboard}); });
+    if (boxes.shown != 0) {
+        state.SkipWithError("a failure was reported");
+    }
+}
+
+void BM_WindowOpenAgain_Program_EmptyStore(benchmark::State& state) {
+    programAgain(state, 0);
+}
+void BM_WindowOpenAgain_Program_BigStore(benchmark::State& state) {
+    programAgain(state, 1);
+}
+// A window with nothing in it, opened in the same running program. Favours the floor.
+void BM_WindowOpenAgain_BareQt(benchmark::State& state) {
+    openAgain(state, [] {
+        auto* bare = new QWidget;
+        bare->resize(625, 430);
+        return bare;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
 // Enter on the big project.
 
 /// The main window over the benchmark store, loaded once.
@@ -391,6 +454,9 @@ BENCHMARK(BM_EnterBigProject_FloorCountFirstScreen)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_EnterBigProject_BareKeyset)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnterBigProject_Layer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnterBigProject_Window)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowOpenAgain_BareQt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowOpenAgain_Program_EmptyStore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowOpenAgain_Program_BigStore)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowStart_BareQt_EmptyStore)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
 BENCHMARK(BM_WindowStart_BareQtWithText_EmptyStore)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
 BENCHMARK(BM_WindowStart_ControlsWithoutStore)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
@@ -415,10 +481,14 @@ int main(int argc, char** argv) {
                                    {"BM_WindowStart_Program_EmptyStore", "BM_WindowStart_BareQtWithText_EmptyStore"},
                                    {"BM_WindowStart_Program_EmptyStore", "BM_WindowStart_ControlsWithoutStore"},
                                    {"BM_WindowStart_Program_BigStore", "BM_WindowStart_BareQt_BigStore"},
-                                   {"BM_WindowStart_Program_BigStore", "BM_WindowStart_ControlsWithoutStore"}},
+                                   {"BM_WindowStart_Program_BigStore", "BM_WindowStart_ControlsWithoutStore"},
+                                   {"BM_WindowOpenAgain_Program_EmptyStore", "BM_WindowOpenAgain_BareQt"},
+                                   {"BM_WindowOpenAgain_Program_BigStore", "BM_WindowOpenAgain_BareQt"}},
                                   "see each goal");
     reporter.setGoal("BM_EnterBigProject_Window", "<= 2x count + first screen");
     reporter.setGoal("BM_WindowStart_Program_EmptyStore", "<= 1.3x bare + 5 ms");
     reporter.setGoal("BM_WindowStart_Program_BigStore", "<= 1.3x bare + 5 ms");
+    reporter.setGoal("BM_WindowOpenAgain_Program_EmptyStore", "<= 1.3x bare + 5 ms");
+    reporter.setGoal("BM_WindowOpenAgain_Program_BigStore", "<= 1.3x bare + 5 ms");
     return bench::runAll(reporter);
 }
