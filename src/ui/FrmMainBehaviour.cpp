@@ -121,8 +121,9 @@ void FrmMainBehaviour::connectRules() {
 
 void FrmMainBehaviour::connectProjectBox() {
     QComboBox* box = m_view.projectBox();
-    box->setModel(m_projectList);
+    // Without its completer first, the box does not hand the new list to a completer it drops.
     box->setCompleter(nullptr);
+    box->setModel(m_projectList);
     box->setInsertPolicy(QComboBox::NoInsert);
     connect(box, &QComboBox::editTextChanged, this, [this] { ProjectBoxChanged(m_ctx); });
     connect(m_data2, &DataSource::refreshed, this, &FrmMainBehaviour::refillProjectList);

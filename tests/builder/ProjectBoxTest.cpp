@@ -56,6 +56,11 @@ TEST_F(ProjectBoxTest, TheDropDownShowsTheListAndAClickedNameFillsTheBox) {
     EXPECT_EQ(record().Project, Variant(QStringLiteral("O'Brien")));
 }
 
+TEST_F(ProjectBoxTest, OnlyItsOwnTypeAheadCompletesWhatIsTyped) {
+    EXPECT_EQ(project()->completer(), nullptr);
+    EXPECT_EQ(project()->lineEdit()->completer(), nullptr);
+}
+
 TEST_F(ProjectBoxTest, TypingTheStartOfAStoredNameCompletesIt) {
     typeInto(project(), QStringLiteral("al"));
     EXPECT_EQ(shown(), QStringLiteral("alpha"));
