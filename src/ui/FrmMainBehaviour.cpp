@@ -155,20 +155,28 @@ void FrmMainBehaviour::connectGrids() {
     m_grid1->setModel(m_recordModel);
     m_grid2->setModel(m_catalogueModel);
     applyColumns(m_grid1, *m_recordModel);
-    applyColumns(m_grid2, *m_catalogueModel);
+    m_grid2->installEventFilter(this);
     connect(m_recordModel, &QAbstractItemModel::modelReset, this, [this] {
         applyColumns(m_grid1, *m_recordModel);
         // A refreshed list starts at its first row, as its recordset does; rows further down are
         // read only when scrolled to.
         m_grid1->scrollToTop();
     });
-    connect(m_catalogueModel, &QAbstractItemModel::modelReset, this,
-            [this] { applyColumns(m_grid2, *m_catalogueModel); });
+    connect(m_catalogueModel, &QAbstractItemModel::modelReset, this, &FrmMainBehaviour::fitCatalogue);
     connect(m_recordModel, &DataSourceModel::writeFailed, this, &FrmMainBehaviour::showGridWriteFailure);
     connect(m_catalogueModel, &DataSourceModel::writeFailed, this, &FrmMainBehaviour::showGridWriteFailure);
     m_grid1Viewport = m_grid1->viewport();
     m_grid1->viewport()->installEventFilter(this);
     m_grid1->installEventFilter(this);
+}
+
+void FrmMainBehaviour::fitCatalogue() {
+    // Its columns depend only on its rows and its room, so a hidden catalogue waits until it shows.
+    if (m_grid2->isVisible()) {
+        applyColumns(m_grid2, *m_catalogueModel);
+    } else {
+        m_catalogueFitDue = true;
+    }
 }
 
 void FrmMainBehaviour::showGridWriteFailure(const QString& message) {
@@ -225,7 +233,10 @@ bool FrmMainBehaviour::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_projectBox || watched == m_projectEdit) {
         return projectBoxEvent(watched == m_projectBox, event) || QObject::eventFilter(watched, event);
     }
-    if (watched == m_grid1Viewport) {
+    if (watched == m_grid2 && event->type() == QEvent::Show && m_catalogueFitDue) {
+        m_catalogueFitDue = false;
+        applyColumns(m_grid2, *m_catalogueModel);
+    } else if (watched == m_grid1Viewport) {
         recordListMouseEvent(event);
     } else if (watched == m_grid1 && event->type() == QEvent::KeyPress &&
                recordListKeyPress(*static_cast<QKeyEvent*>(event))) {

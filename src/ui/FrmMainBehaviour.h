@@ -55,6 +55,7 @@ private:
     void connectMenus();
     void refillProjectList();
     void showGridWriteFailure(const QString& message);
+    void fitCatalogue();
 
     /// True when the event was the project box's own and goes no further.
     bool projectBoxEvent(bool onBox, QEvent* event);
@@ -101,6 +102,8 @@ private:
     QtMousePointer m_mouse;
     CatalogueContext m_catalogue;
 
+    // Set while the catalogue is hidden and its columns wait to be fitted to its rows.
+    bool m_catalogueFitDue = true;
     bool m_dragArmed = false;
     bool m_dragging = false;
     std::int16_t m_draggedErrNum = 0;
