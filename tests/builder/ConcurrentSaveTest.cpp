@@ -72,15 +72,26 @@ std::map<std::int64_t, QString> rowsByNumber(const QString& store, const QString
 
 class ConcurrentSaveTest : public TempDirTest, public ::testing::WithParamInterface<StoreKind> {};
 
+/// One project as the first user and the second type it.
+struct Spellings {
+    const char* name;
+    const char* first;
+    const char* second;
+    friend void PrintTo(const Spellings& s, std::ostream* os) { *os << s.name; }
+};
+
+class TwoUsersSaveTest : public TempDirTest, public ::testing::WithParamInterface<std::tuple<StoreKind, Spellings>> {};
+
 // Both users press Enter and get the same number, the second typing the project in another case,
 // then both save; the second save is forced to run while the first is between its look-up and its
-// write.
-TEST_P(ConcurrentSaveTest, SecondOfTwoUsersWithTheSameNumberIsAskedAndTakesTheNextOne) {
-    const StoreOfKind storeOfKind(GetParam(), dir());
+// write, before the project has any row.
+TEST_P(TwoUsersSaveTest, SecondOfTwoUsersWithTheSameNumberIsAskedAndTakesTheNextOne) {
+    const auto& [kind, spellings] = GetParam();
+    const StoreOfKind storeOfKind(kind, dir());
     const QString& store = storeOfKind.address();
-    const QString project = QStringLiteral("Billing");
+    const QString project = QString::fromUtf8(spellings.first);
     Window first(project, QStringLiteral("CalcTotal"), {QStringLiteral("--hold")});
-    Window second(QStringLiteral("BILLING"), QStringLiteral("PrintInvoice"),
+    Window second(QString::fromUtf8(spellings.second), QStringLiteral("PrintInvoice"),
                   {QStringLiteral("--answer"), QStringLiteral("yes")});
     ASSERT_EQ(first.next(), QStringLiteral("ready"));
     ASSERT_EQ(second.next(), QStringLiteral("ready"));
@@ -107,12 +118,17 @@ TEST_P(ConcurrentSaveTest, SecondOfTwoUsersWithTheSameNumberIsAskedAndTakesTheNe
     const std::map<std::int64_t, QString> expected{{32767, QStringLiteral("CalcTotal")},
                                                    {32766, QStringLiteral("PrintInvoice")}};
     EXPECT_EQ(rowsByNumber(store, project), expected);
-    EXPECT_EQ(countRows(store, QStringLiteral("Billing"), 32766), 1);
-    engine::Database db = engine::Database::open(store);
-    const engine::Recordset spelling = db.OpenRecordset(engine::Query::readOnly(
-        QStringLiteral("SELECT [Project] FROM [Custom Error Numbers] WHERE [CustErrNum] = 32766")));
-    EXPECT_EQ(spelling.Field(QStringLiteral("Project")).toText(), project) << "the second keeps the stored spelling";
+    EXPECT_EQ(countAllRows(store), 2);
+    EXPECT_EQ(countRows(store, project, 32766), 1) << "the second keeps the stored spelling";
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, TwoUsersSaveTest,
+                         ::testing::Combine(kBothStores, ::testing::Values(Spellings{"AsciiCase", "Billing", "BILLING"},
+                                                                           Spellings{"AccentedCase", "émile", "ÉMILE"},
+                                                                           Spellings{"SharpS", "Straße", "STRASSE"})),
+                         [](const auto& info) {
+                             return std::get<1>(info.param).name + onStore(std::get<0>(info.param));
+                         });
 
 TEST_P(ConcurrentSaveTest, EightUsersRacingForOneProjectEachKeepTheRowTheyWereToldOf) {
     constexpr int kUsers = 8;
