@@ -1,6 +1,7 @@
 #include "support/MainWindowTest.h"
 #include "support/StoreOfKind.h"
 
+#include <QAbstractItemView>
 #include <QTest>
 
 namespace tw::test {
@@ -46,6 +47,27 @@ TEST_P(ProjectBoxOnStoreTest, ListHoldsEachProjectOnceInOrderIgnoringCase) {
     EXPECT_EQ(listed()[2].toLower(), QStringLiteral("billing"));
     EXPECT_EQ(listed()[3], QStringLiteral("O'Brien"));
     EXPECT_EQ(listed()[4], QStringLiteral("Star*Project"));
+}
+
+TEST_P(ProjectBoxOnStoreTest, TheDropDownShowsTheListAndAClickedNameFillsTheBox) {
+    project()->showPopup();
+    QAbstractItemView* list = project()->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }));
+    ASSERT_EQ(list->model()->rowCount(), 5);
+    const QModelIndex name = list->model()->index(3, 0);
+    EXPECT_EQ(name.data().toString(), QStringLiteral("O'Brien"));
+    list->scrollTo(name);
+    const QPoint at = list->visualRect(name).center();
+    QTest::mouseMove(list->viewport(), at);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }));
+    EXPECT_EQ(shown(), QStringLiteral("O'Brien"));
+    EXPECT_EQ(record().Project, Variant(QStringLiteral("O'Brien")));
+}
+
+TEST_F(ProjectBoxTest, OnlyItsOwnTypeAheadCompletesWhatIsTyped) {
+    EXPECT_EQ(project()->completer(), nullptr);
+    EXPECT_EQ(project()->lineEdit()->completer(), nullptr);
 }
 
 TEST_P(ProjectBoxOnStoreTest, TypingTheStartOfAStoredNameCompletesIt) {

@@ -1,6 +1,6 @@
-#include "store/StoreLocation.h"
 #include "support/MainWindowTest.h"
 #include "support/ServerTest.h"
+#include "support/StoreOfKind.h"
 
 #include <QFileInfo>
 
@@ -22,21 +22,10 @@ TEST_F(WindowLoadTest, WithoutAStoreTheProjectListFailsAloneAndStaysEmpty) {
     EXPECT_FALSE(QFile::exists(m_store)) << "the program never creates a store";
 }
 
-/// TRAPWISE_STORE names a server database for the case, and no longer afterwards.
-class ChosenServer {
-public:
-    explicit ChosenServer(const QString& address) {
-        qputenv(kStoreEnvironment.toLatin1().constData(), address.toUtf8());
-    }
-    ~ChosenServer() { qunsetenv(kStoreEnvironment.toLatin1().constData()); }
-    ChosenServer(const ChosenServer&) = delete;
-    ChosenServer& operator=(const ChosenServer&) = delete;
-};
-
 TEST_F(WindowLoadTest, AServerStoreThatCannotBeReachedIsNamedWithoutItsPassword) {
     const QString secret = QStringLiteral("Sekr1tPw");
-    const ChosenServer chosen(addressOfDatabase(testServerAddress(), QStringLiteral("tw_no_such_store")) +
-                              QStringLiteral(" password=") + secret);
+    const StoreChoice chosen(addressOfDatabase(testServerAddress(), QStringLiteral("tw_no_such_store")) +
+                             QStringLiteral(" password=") + secret);
     open();
     typeInto(line("txtCustFunctionName"), QStringLiteral("CalcTotal"));
     enterProject(QStringLiteral("Billing"));

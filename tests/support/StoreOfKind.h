@@ -49,4 +49,22 @@ private:
     bool m_hadChoice = false;
 };
 
+/// While it lives, TRAPWISE_STORE names the given folder or server, or is unset when choice is
+/// empty, so that no case reaches a store the user running the tests has chosen; it is restored
+/// afterwards.
+class StoreChoice {
+public:
+    explicit StoreChoice(const QString& choice = {});
+    ~StoreChoice();
+    StoreChoice(const StoreChoice&) = delete;
+    StoreChoice& operator=(const StoreChoice&) = delete;
+
+    /// Names another folder or server, or none.
+    void choose(const QString& choice);
+
+private:
+    QByteArray m_old;
+    bool m_had = false;
+};
+
 } // namespace tw::test
