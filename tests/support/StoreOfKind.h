@@ -16,6 +16,10 @@ enum class StoreKind { File, Server };
 void PrintTo(StoreKind kind, std::ostream* os);
 /// The case's name: "File" or "Server".
 std::string storeKindName(const ::testing::TestParamInfo<StoreKind>& info);
+/// For the end of a combined case's name: "OnFile" or "OnServer".
+inline std::string onStore(StoreKind kind) {
+    return kind == StoreKind::File ? "OnFile" : "OnServer";
+}
 
 /// For a case run on each engine:
 ///   class XTest : public TempDirTest, public ::testing::WithParamInterface<StoreKind> {};
