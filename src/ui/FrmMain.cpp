@@ -240,6 +240,8 @@ void FrmMain::openHelp() {
 void FrmMain::showAbout() {
     FrmAbout about(this, m_context.state.store.DatabaseShown);
     about.exec();
+    // Without a window manager nobody gives the input focus back when a modal box goes.
+    activateWindow();
 }
 
 } // namespace tw

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 
 #include <map>
@@ -85,7 +86,8 @@ MsgBoxStyle decodeMsgBoxStyle(int buttons) {
 
 int QtMessageBoxes::MsgBox(const QString& text, int buttons, const QString& title) {
     const MsgBoxStyle style = decodeMsgBoxStyle(buttons);
-    QMessageBox box(QApplication::activeWindow());
+    const QPointer<QWidget> owner = QApplication::activeWindow();
+    QMessageBox box(owner);
     box.setWindowTitle(title.isEmpty() ? kAppTitle : title);
     // Texts come from the user and the store: never read as markup.
     box.setTextFormat(Qt::PlainText);
@@ -107,6 +109,10 @@ int QtMessageBoxes::MsgBox(const QString& text, int buttons, const QString& titl
         }
     }
     box.exec();
+    // Without a window manager nobody gives the input focus back when a modal box goes.
+    if (owner) {
+        owner->activateWindow();
+    }
     const auto found = answerOf.find(box.clickedButton());
     return found != answerOf.end() ? found->second : style.escapeAnswer;
 }

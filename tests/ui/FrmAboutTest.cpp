@@ -136,6 +136,8 @@ TEST_F(FrmAboutTest, AboutOpensModalCentredWithOkFocusedAndOkClosesIt) {
     EXPECT_TRUE(seen.closedByOk);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(main->findChild<FrmAbout*>(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main; }, 2000))
+        << "the window has the focus again";
 }
 
 TEST_F(FrmAboutTest, EnterAndEscapeCloseTheBoxToo) {

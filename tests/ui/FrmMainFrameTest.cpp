@@ -286,6 +286,22 @@ TEST_F(FrmMainFrameTest, TheOpenerShowsOneWindowAndLoadsItAfreshAfterItWasClosed
     delete second.data();
 }
 
+TEST_F(FrmMainFrameTest, ClosingTheWindowGivesTheFocusBackToTheWindowItWasOpenedFrom) {
+    QWidget environment;
+    environment.show();
+    environment.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&environment));
+    MainWindowOpener opener(AppContext{m_state, m_boxes, m_clipboard});
+    opener.show();
+    const QPointer<FrmMain> window = opener.window();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    window->close();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &environment; }, 2000));
+}
+
 TEST_F(FrmMainFrameTest, TheWindowIsAFixedSizeTopLevelWindowWithoutMinimiseOrMaximise) {
     FrmMain* w = openMain();
     EXPECT_EQ(w->windowTitle(), "Trapwise");

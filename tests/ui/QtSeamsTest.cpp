@@ -99,6 +99,20 @@ TEST_P(QtMessageBoxesTest, ShowsAPlainTextBoxAndReturnsTheAnswer) {
     EXPECT_EQ(onTop, (a.buttons & 4096) != 0);
 }
 
+using MsgBoxFocusTest = TempDirTest;
+
+TEST_F(MsgBoxFocusTest, AnsweringABoxGivesTheFocusBackToTheWindowThatAsked) {
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    onNextModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Return); });
+
+    QtMessageBoxes().MsgBox(QStringLiteral("Saved."), 0, QString());
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 2000));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Answers, QtMessageBoxesTest,
     ::testing::Values(Answering{"ClickYes", 4 + 32 + 256, "", Qt::Key_unknown, QMessageBox::Yes, Yes},
