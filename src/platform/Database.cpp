@@ -143,7 +143,8 @@ Recordset Database::OpenRecordset(const Query& query) {
 // Cursor
 
 struct Cursor::Impl {
-    Impl(std::shared_ptr<Connection> c, const QString& sql) : conn(std::move(c)), statement(conn->prepare(sql)) {}
+    Impl(std::shared_ptr<Connection> c, const QString& sql)
+        : conn(std::move(c)), statement(conn->prepareChunked(sql)) {}
     // Declared after the connection, so it goes first.
     std::shared_ptr<Connection> conn;
     Statement statement;
