@@ -157,7 +157,12 @@ Cursor& Cursor::operator=(Cursor&&) noexcept = default;
 Cursor::Cursor(std::unique_ptr<Impl> impl) : m(std::move(impl)) {}
 
 bool Cursor::next() {
-    return objectOf(m).statement.step();
+    Impl& impl = objectOf(m);
+    if (!impl.conn->isOpen()) {
+        throw EngineError(
+            QStringLiteral("The connection to the store %1 has been closed.").arg(quoted(impl.conn->path())));
+    }
+    return impl.statement.step();
 }
 
 int Cursor::columnCount() const {

@@ -1,5 +1,6 @@
 #include "platform/Engine.h"
 #include "platform/Failure.h"
+#include "platform/RecordRows.h"
 #include "store/Schema.h"
 #include "store/StoreState.h"
 #include "support/CaseNames.h"
@@ -572,18 +573,51 @@ TEST_P(EngineTest, ATransactionRollsBackUnlessCommitted) {
     EXPECT_EQ(countRows(), 1);
 }
 
-TEST_P(EngineTest, ClosingTheDatabaseKeepsRowsReadableButStopsWrites) {
+// A file takes back the failed statement alone; a server spoils the whole transaction with it, and
+// its commit then says so rather than report rows stored that it did not store.
+TEST_P(EngineTest, ACommitAfterAFailedStatementNeverReportsRowsItDidNotStore) {
     Database db = Database::open(store());
+    Transaction t(db);
     insert(db, "Demo", 1);
-    Recordset rs = db.OpenRecordset(kTable);
+    EXPECT_NE(failureOf([&] { insert(db, "Demo", 40000); }), QStringLiteral("<no failure>"));
+    if (onServer()) {
+        EXPECT_EQ(failureOf([&] { insert(db, "Demo", 2); }),
+                  QStringLiteral("A statement of this transaction has failed: the store takes nothing more of it "
+                                 "until it is rolled back."));
+        EXPECT_EQ(failureOf([&] { t.commit(); }),
+                  QStringLiteral("The transaction was rolled back, not committed: one of its statements had failed, "
+                                 "and nothing of it was stored."));
+        EXPECT_FALSE(db.inTransaction());
+        EXPECT_EQ(countRows(), 0);
+        return;
+    }
+    insert(db, "Demo", 2);
+    t.commit();
+    EXPECT_EQ(countRows(), 2);
+}
+
+TEST_P(EngineTest, ClosingTheDatabaseKeepsRowsReadableButStopsWrites) {
+    constexpr int kRows = 2 * RecordRows::kPageRows;
+    Database db = Database::open(store());
+    {
+        Transaction t(db);
+        for (int n = 1; n <= kRows; ++n) {
+            insert(db, "Demo", n);
+        }
+        t.commit();
+    }
+    Recordset rs = db.OpenRecordset(Query::tableRows(kTable, QStringLiteral("ORDER BY [CustErrNum]"), {}));
+    Cursor rows = db.openCursor(Query::readOnly(QStringLiteral("SELECT [CustErrNum] FROM [Custom Error Numbers]")));
     const QString shown = db.path();
     db.Close();
 
     EXPECT_FALSE(db.isOpen());
     EXPECT_EQ(rs.Field(QStringLiteral("CustErrNum")), Variant(1));
     EXPECT_FALSE(rs.isUpdatable());
-    EXPECT_EQ(failureOf([&] { rs.Edit(); }),
-              QStringLiteral("The connection to the store '%1' has been closed.").arg(shown));
+    const QString closed = QStringLiteral("The connection to the store '%1' has been closed.").arg(shown);
+    EXPECT_EQ(failureOf([&] { rs.Edit(); }), closed);
+    EXPECT_EQ(failureOf([&] { rs.value(kRows - 1, 0); }), closed) << "a page not yet read";
+    EXPECT_EQ(failureOf([&] { rows.next(); }), closed);
     EXPECT_EQ(failureOf([&] { db.OpenRecordset(kTable); }), QStringLiteral("The database has been closed."));
 }
 

@@ -59,6 +59,10 @@ QString describeFailure(const PGresult* result, const QString& store, const Writ
             }
         }
     }
+    if (state == QLatin1String("25P02")) {
+        return QStringLiteral("A statement of this transaction has failed: the store takes nothing more of it until it "
+                              "is rolled back.");
+    }
     if (state == QLatin1String("23505")) {
         return QStringLiteral("Another row of the project already holds that error number.");
     }

@@ -230,7 +230,7 @@ public:
 
     bool inTransaction() const override { return m_conn.inTransaction(); }
     void beginWrite() override { open().exec(QStringLiteral("BEGIN")); }
-    void commit() override { open().exec(QStringLiteral("COMMIT")); }
+    void commit() override { commitTransaction(open()); }
     void rollback() override { open().exec(QStringLiteral("ROLLBACK")); }
     void rollbackQuietly() noexcept override {
         try {
@@ -250,8 +250,11 @@ public:
         m_parts.push_back(own);
     }
     void endPart() override {
-        const bool own = takePart();
-        open().exec(own ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT tw_write"));
+        if (takePart()) {
+            commitTransaction(open());
+        } else {
+            open().exec(QStringLiteral("RELEASE SAVEPOINT tw_write"));
+        }
     }
     void undoPart() noexcept override {
         try {
@@ -270,7 +273,7 @@ public:
 private:
     const PgConnection& open() const {
         if (!m_conn.isOpen()) {
-            throw EngineError(QStringLiteral("The connection to the server store '%1' has been closed.").arg(m_shown));
+            throw EngineError(QStringLiteral("The connection to the store %1 has been closed.").arg(quoted(m_shown)));
         }
         return m_conn;
     }
