@@ -292,10 +292,15 @@ private:
     std::uint64_t m_cursors = 0;
 };
 
+/// The fields of a table of the connection's schema, none when it has no such table. Read from the
+/// catalogue itself: the standard's views of it cost a command's opening several milliseconds.
 QStringList columnsOf(const PgConnection& conn, const QString& table) {
-    const PgResult r = conn.exec(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
-                                                "table_schema = current_schema() AND table_name = $1"),
-                                 {Variant(table)});
+    const PgResult r =
+        conn.exec(QStringLiteral("SELECT a.attname FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class "
+                                 "c ON c.oid = a.attrelid WHERE c.relnamespace = "
+                                 "current_schema()::regnamespace AND c.relname = $1 AND a.attnum > 0 "
+                                 "AND NOT a.attisdropped ORDER BY a.attnum"),
+                  {Variant(table)});
     QStringList names;
     for (int i = 0; i < r.rowCount(); ++i) {
         names << r.value(i, 0).toText();
