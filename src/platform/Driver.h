@@ -95,6 +95,12 @@ public:
     virtual void endPart() = 0;
     virtual void undoPart() noexcept = 0;
 
+    /// Several reads that see one state of the store, inside a transaction or not; within a
+    /// transaction, what the engine's transactions see.
+    virtual void beginRead() { beginPart(); }
+    virtual void endRead() { endPart(); }
+    virtual void undoRead() noexcept { undoPart(); }
+
     /// Put after a table's name in a read of rows by key, to keep the engine on the key look-ups.
     virtual QString byKeyHint() const = 0;
 };
@@ -112,6 +118,27 @@ public:
     Savepoint& operator=(const Savepoint&) = delete;
     void release() {
         m_conn.endPart();
+        m_released = true;
+    }
+
+private:
+    Connection& m_conn;
+    bool m_released = false;
+};
+
+/// Reads that see one state of the store until released.
+class ConsistentRead {
+public:
+    explicit ConsistentRead(Connection& conn) : m_conn(conn) { m_conn.beginRead(); }
+    ~ConsistentRead() {
+        if (!m_released && m_conn.isOpen()) {
+            m_conn.undoRead();
+        }
+    }
+    ConsistentRead(const ConsistentRead&) = delete;
+    ConsistentRead& operator=(const ConsistentRead&) = delete;
+    void release() {
+        m_conn.endRead();
         m_released = true;
     }
 

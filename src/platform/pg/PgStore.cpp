@@ -268,6 +268,25 @@ public:
             // the transaction around it rolls back as a whole when it ends
         }
     }
+    // Within a transaction its statements see what they see; outside, a read-only transaction
+    // that sees one snapshot throughout.
+    void beginRead() override {
+        const bool own = !m_conn.inTransaction();
+        if (own) {
+            open().exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+        }
+        m_reads.push_back(own);
+    }
+    void endRead() override {
+        if (takeRead()) {
+            commitTransaction(open());
+        }
+    }
+    void undoRead() noexcept override {
+        if (takeRead()) {
+            rollbackQuietly();
+        }
+    }
     QString byKeyHint() const override { return QString(); }
 
 private:
@@ -276,6 +295,14 @@ private:
             throw EngineError(QStringLiteral("The connection to the store %1 has been closed.").arg(quoted(m_shown)));
         }
         return m_conn;
+    }
+    bool takeRead() {
+        if (m_reads.empty()) {
+            return false;
+        }
+        const bool own = m_reads.back();
+        m_reads.pop_back();
+        return own;
     }
     bool takePart() {
         if (m_parts.empty()) {
@@ -289,6 +316,7 @@ private:
     PgConnection m_conn;
     QString m_shown;
     std::vector<bool> m_parts;
+    std::vector<bool> m_reads;
     std::uint64_t m_cursors = 0;
 };
 
