@@ -107,21 +107,18 @@ Recordset Database::OpenRecordset(const Query& query) {
         int count = 0;
         std::vector<std::int64_t> firstKeys;
         if (plain) {
-            {
-                Statement statement =
-                    conn.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + table +
-                                 (query.condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + query.condition));
-                statement.bind(query.params);
-                if (statement.step()) {
-                    count = static_cast<int>(statement.integer(0));
-                }
-            }
-            Statement statement = conn.prepare(keysSql + QStringLiteral(" LIMIT ?%1").arg(query.params.size() + 1));
+            // The count rides along with the first keys: one statement, one state of the table.
+            Statement statement =
+                conn.prepare(QStringLiteral("SELECT rowid, (SELECT COUNT(*) FROM ") + table +
+                             (query.condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + query.condition) +
+                             QStringLiteral(") FROM ") + table + QLatin1Char(' ') + query.clause +
+                             QStringLiteral(" LIMIT ?%1").arg(query.params.size() + 1));
             std::vector<Variant> values = query.params;
             values.emplace_back(RecordRows::kPageRows);
             statement.bind(values);
             while (statement.step()) {
                 firstKeys.push_back(statement.integer(0));
+                count = static_cast<int>(statement.integer(1));
             }
         } else {
             firstKeys = allKeys();
