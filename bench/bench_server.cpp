@@ -274,7 +274,9 @@ void BM_ServerSixteenClients(benchmark::State& state) {
         state.counters["saved"] = static_cast<double>(g_saved.load());
         state.counters["rows"] = static_cast<double>(rows);
         state.counters["numbers_held_twice"] = static_cast<double>(twice);
-        state.counters["clashes_offered"] = static_cast<double>(g_asked.load());
+        // Times a client found its number saved by another first and was offered the next: the
+        // question, not a clash in the store.
+        state.counters["taken_meanwhile"] = static_cast<double>(g_asked.load());
         // Every save reported is a row of its own procedure: none overwrote another.
         const long lost = g_saved.load() - procedures;
         bench::summarise("16 clients saving for one project", std::to_string(rows) + " rows",
