@@ -19,15 +19,21 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,7 +74,7 @@ public:
 // ---------------------------------------------------------------------------------------------
 // The start of a program that shows a window, to its first paint: run as a child of the benchmark.
 
-int runChild(const char* mode, const char* directory) {
+int runChild(const char* mode, const char* directory, int paintedFd) {
     int argc = 1;
     char name[] = "bench_window";
     char* argv[] = {name, nullptr};
@@ -81,6 +87,8 @@ int runChild(const char* mode, const char* directory) {
     QWidget* shown = &bare;
     if (std::strcmp(mode, "program") == 0) {
         shown = tw::createMainWindow(tw::AppContext{state, boxes, clipboard});
+    } else if (std::strcmp(mode, "controls") == 0) {
+        shown = new tw::FrmMain(tw::AppContext{state, boxes, clipboard});
     } else {
         bare.resize(625, 430); // the main window's size at 96 DPI
         if (std::strcmp(mode, "bare-text") == 0) {
@@ -94,8 +102,33 @@ int runChild(const char* mode, const char* directory) {
     if (!watch.waitForPaint()) {
         return 2;
     }
+    // The parent's clock stops here: what the program does as it ends is no part of its start, and
+    // a bare window pays at its end for the font set-up it never needed.
+    const char painted = 'p';
+    if (::write(paintedFd, &painted, 1) != 1) {
+        return 4;
+    }
     return boxes.shown == 0 ? 0 : 3;
 }
+
+/// A pipe's end, closed when it goes.
+class PipeEnd {
+public:
+    explicit PipeEnd(int fd) : m_fd(fd) {}
+    PipeEnd(const PipeEnd&) = delete;
+    PipeEnd& operator=(const PipeEnd&) = delete;
+    ~PipeEnd() { close(); }
+    int fd() const { return m_fd; }
+    void close() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+
+private:
+    int m_fd;
+};
 
 std::string selfPath() {
     char path[4096];
@@ -103,21 +136,43 @@ std::string selfPath() {
     return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
 }
 
-/// Starts this program as a child in the given mode and waits for it to end.
-bool startChild(const std::string& self, const char* mode, const std::string& directory) {
-    std::vector<std::string> args{self, "--child", mode, directory};
+/// Starts this program as a child in the given mode; the time from its start to its first paint,
+/// or nothing when it failed.
+std::optional<double> timeChild(const std::string& self, const char* mode, const std::string& directory) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        return std::nullopt;
+    }
+    const PipeEnd reading(fds[0]);
+    PipeEnd writing(fds[1]);
+    // The child's end as descriptor 3, open across exec.
+    constexpr int kChildFd = 3;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, writing.fd(), kChildFd);
+    std::vector<std::string> args{self, "--child", mode, directory, std::to_string(kChildFd)};
     std::vector<char*> argv;
     for (std::string& a : args) {
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-        return false;
+    const auto start = std::chrono::steady_clock::now();
+    const int spawned = ::posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return std::nullopt;
     }
+    writing.close(); // only the child holds it now, so its end ends the read
+    char painted = 0;
+    const bool gotPaint = ::read(reading.fd(), &painted, 1) == 1;
+    const auto end = std::chrono::steady_clock::now();
     int status = 0;
     ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!gotPaint || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return std::nullopt;
+    }
+    return std::chrono::duration<double>(end - start).count();
 }
 
 /// An empty store in a directory of its own, for the window's start at the smallest size.
@@ -139,10 +194,12 @@ void windowStart(benchmark::State& state, const char* mode, int size) {
     const std::string self = selfPath();
     const std::string dir = storeDir(size);
     for (auto _ : state) {
-        if (!startChild(self, mode, dir)) {
+        const std::optional<double> seconds = timeChild(self, mode, dir);
+        if (!seconds) {
             state.SkipWithError("the child failed");
             break;
         }
+        state.SetIterationTime(*seconds);
     }
 }
 
@@ -150,19 +207,87 @@ void windowStart(benchmark::State& state, const char* mode, int size) {
 void BM_WindowStart_Program_EmptyStore(benchmark::State& state) {
     windowStart(state, "program", 0);
 }
+// A window with nothing in it. Favours the floor: it loads no font and paints no text.
 void BM_WindowStart_BareQt_EmptyStore(benchmark::State& state) {
     windowStart(state, "bare", 0);
 }
-// A bare window with one line of text: the font system starts as in any window with text. Favours
-// the program less than the bare window, which never starts it.
+// A bare window with one line in the form's font: the font system starts, one face is loaded and
+// one line painted. Still favours the floor.
 void BM_WindowStart_BareQtWithText_EmptyStore(benchmark::State& state) {
     windowStart(state, "bare-text", 0);
+}
+// The window's controls, captions and menus as the program builds them, with no data sources and
+// no store: what Qt itself takes for this window. Favours the floor a little: its grids have no
+// columns to measure.
+void BM_WindowStart_ControlsWithoutStore(benchmark::State& state) {
+    windowStart(state, "controls", 0);
 }
 void BM_WindowStart_Program_BigStore(benchmark::State& state) {
     windowStart(state, "program", 1);
 }
 void BM_WindowStart_BareQt_BigStore(benchmark::State& state) {
     windowStart(state, "bare", 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window opened again inside a program that is running already, as the host opens it from the
+// add-in's menu line: the font system, the style, Qt's plugins and the faces the window uses are
+// loaded; its controls and the store's work are new each time.
+
+/// Opens a window, shows it and runs events until it is painted; its close and delete are not timed.
+void openAgain(benchmark::State& state, const std::function<QWidget*()>& open) {
+    const auto once = [&](bool timed) {
+        const QPointer<QWidget> w = open();
+        PaintWatch watch(w);
+        w->show();
+        const bool painted = watch.waitForPaint();
+        if (timed) {
+            state.PauseTiming();
+        }
+        delete w.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (timed) {
+            state.ResumeTiming();
+        }
+        return painted;
+    };
+    // A first time untimed, as the program has shown windows before.
+    if (!once(false)) {
+        state.SkipWithError("the window was not painted");
+        return;
+    }
+    for (auto _ : state) {
+        if (!once(true)) {
+            state.SkipWithError("the window was not painted");
+            break;
+        }
+    }
+}
+
+void programAgain(benchmark::State& state, int size) {
+    QDir::setCurrent(QString::fromStdString(storeDir(size)));
+    tw::ModuleState moduleState;
+    CountingBoxes boxes;
+    tw::QtClipboard clipboard;
+    openAgain(state, [&]() -> QWidget* { return tw::createMainWindow(tw::AppContext{moduleState, boxes, clipboard}); });
+    if (boxes.shown != 0) {
+        state.SkipWithError("a failure was reported");
+    }
+}
+
+void BM_WindowOpenAgain_Program_EmptyStore(benchmark::State& state) {
+    programAgain(state, 0);
+}
+void BM_WindowOpenAgain_Program_BigStore(benchmark::State& state) {
+    programAgain(state, 1);
+}
+// A window with nothing in it, opened in the same running program. Favours the floor.
+void BM_WindowOpenAgain_BareQt(benchmark::State& state) {
+    openAgain(state, [] {
+        auto* bare = new QWidget;
+        bare->resize(625, 430);
+        return bare;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -329,17 +454,21 @@ BENCHMARK(BM_EnterBigProject_FloorCountFirstScreen)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_EnterBigProject_BareKeyset)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnterBigProject_Layer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnterBigProject_Window)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WindowStart_BareQt_EmptyStore)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_WindowStart_BareQtWithText_EmptyStore)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_WindowStart_Program_EmptyStore)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_WindowStart_BareQt_BigStore)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_WindowStart_Program_BigStore)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_WindowOpenAgain_BareQt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowOpenAgain_Program_EmptyStore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowOpenAgain_Program_BigStore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowStart_BareQt_EmptyStore)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+BENCHMARK(BM_WindowStart_BareQtWithText_EmptyStore)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+BENCHMARK(BM_WindowStart_ControlsWithoutStore)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+BENCHMARK(BM_WindowStart_Program_EmptyStore)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+BENCHMARK(BM_WindowStart_BareQt_BigStore)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+BENCHMARK(BM_WindowStart_Program_BigStore)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
-        return runChild(argv[2], argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], "--child") == 0) {
+        return runChild(argv[2], argv[3], std::atoi(argv[4]));
     }
     QApplication app(argc, argv);
     if (!bench::initialise(&argc, argv)) {
@@ -350,10 +479,16 @@ int main(int argc, char** argv) {
                                    {"BM_EnterBigProject_Layer", "BM_EnterBigProject_FloorCountFirstScreen"},
                                    {"BM_WindowStart_Program_EmptyStore", "BM_WindowStart_BareQt_EmptyStore"},
                                    {"BM_WindowStart_Program_EmptyStore", "BM_WindowStart_BareQtWithText_EmptyStore"},
-                                   {"BM_WindowStart_Program_BigStore", "BM_WindowStart_BareQt_BigStore"}},
+                                   {"BM_WindowStart_Program_EmptyStore", "BM_WindowStart_ControlsWithoutStore"},
+                                   {"BM_WindowStart_Program_BigStore", "BM_WindowStart_BareQt_BigStore"},
+                                   {"BM_WindowStart_Program_BigStore", "BM_WindowStart_ControlsWithoutStore"},
+                                   {"BM_WindowOpenAgain_Program_EmptyStore", "BM_WindowOpenAgain_BareQt"},
+                                   {"BM_WindowOpenAgain_Program_BigStore", "BM_WindowOpenAgain_BareQt"}},
                                   "see each goal");
     reporter.setGoal("BM_EnterBigProject_Window", "<= 2x count + first screen");
     reporter.setGoal("BM_WindowStart_Program_EmptyStore", "<= 1.3x bare + 5 ms");
     reporter.setGoal("BM_WindowStart_Program_BigStore", "<= 1.3x bare + 5 ms");
+    reporter.setGoal("BM_WindowOpenAgain_Program_EmptyStore", "<= 1.3x bare + 5 ms");
+    reporter.setGoal("BM_WindowOpenAgain_Program_BigStore", "<= 1.3x bare + 5 ms");
     return bench::runAll(reporter);
 }

@@ -97,9 +97,11 @@ SaveOutcome SaveCopyHandler(HandlerContext& ctx, const std::function<void()>& be
             // Look-up and write in one write transaction: two programs saving the same pair at
             // once still leave one row, and a number another window saved first is seen here.
             engine::Transaction transaction(db);
+            // A server lets writers of other projects run meanwhile; those of this one, in any
+            // spelling, wait here. The stored spelling is read only then, so that a first row that
+            // another writer has just saved in another spelling is found.
+            db.lockName(foldedProjectName(queries::boundProject(r.Project).toText()));
             const Variant project = storedProjectSpelling(db, r.Project);
-            // A server lets writers of other projects run meanwhile; those of this one wait here.
-            db.lockName(project.toText());
             engine::Recordset rs = db.OpenRecordset(queries::pairRows(project, number));
             if (betweenLookUpAndWrite) {
                 betweenLookUpAndWrite();

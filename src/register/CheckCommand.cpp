@@ -156,13 +156,26 @@ QString nameIn(const engine::Cursor& rows, int column) {
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
+/// The numbers as one bound value: a JSON array for the file's json_each, an array for the server.
+Variant numbersValue(const std::vector<int>& used, bool onServer) {
+    QByteArray numbers = onServer ? "{" : "[";
+    for (const int number : used) {
+        if (numbers.size() > 1) {
+            numbers += ',';
+        }
+        numbers += QByteArray::number(number);
+    }
+    numbers += onServer ? '}' : ']';
+    return Variant(QString::fromLatin1(numbers));
+}
+
 /// The project's rows that the check needs. With every file of the project given, all of them;
 /// otherwise the numbers alone, which the index holds, and the names of those the files use, so
 /// a big register is read only where the files touch it.
-std::map<int, QString> registeredRows(const QString& store, const QString& typed, bool wholeProject,
+std::map<int, QString> registeredRows(const QString& address, const QString& typed, bool wholeProject,
                                       const std::vector<int>& used) {
     std::map<int, QString> rows;
-    engine::Database db = engine::Database::open(store);
+    engine::Database db = engine::Database::open(address);
     const Variant project = storedProjectSpelling(db, Variant(typed));
     if (wholeProject) {
         engine::Cursor all = db.openCursor(engine::Query::readOnly(
@@ -175,20 +188,14 @@ std::map<int, QString> registeredRows(const QString& store, const QString& typed
         }
         return rows;
     }
-    // One statement for every number, bound as one JSON array: one read lock, one index probe each.
-    QByteArray numbers = "[";
-    for (const int number : used) {
-        if (numbers.size() > 1) {
-            numbers += ',';
-        }
-        numbers += QByteArray::number(number);
-    }
-    numbers += ']';
-    engine::Cursor some = db.openCursor(engine::Query::readOnly(
-        QStringLiteral("SELECT [CustErrNum], [CustFunctionName] FROM [%1] WHERE [Project] = ?1 "
-                       "AND [CustErrNum] IN (SELECT [value] FROM json_each(?2)) ORDER BY [CustErrNum] DESC")
-            .arg(kCustomErrorsTable),
-        {project, Variant(QString::fromLatin1(numbers))}));
+    // One statement for every number, bound as one value: one read, one index probe each.
+    const QString among =
+        db.onServer() ? QStringLiteral("= ANY(?2)") : QStringLiteral("IN (SELECT [value] FROM json_each(?2))");
+    engine::Cursor some = db.openCursor(
+        engine::Query::readOnly(QStringLiteral("SELECT [CustErrNum], [CustFunctionName] FROM [%1] WHERE [Project] = ?1 "
+                                               "AND [CustErrNum] %2 ORDER BY [CustErrNum] DESC")
+                                    .arg(kCustomErrorsTable, among),
+                                {project, numbersValue(used, db.onServer())}));
     while (some.next()) {
         rows.emplace(static_cast<int>(some.integer(0)), nameIn(some, 1));
     }
@@ -215,7 +222,7 @@ void writeJson(const std::vector<Finding>& findings, Output& out) {
 
 } // namespace
 
-int runCheck(const CommandLine& line, const QString& store, Output& out, Output& /*err*/) {
+int runCheck(const CommandLine& line, const StoreLocation& store, Output& out, Output& /*err*/) {
     if (!line.has(QStringLiteral("--project"))) {
         throw UsageError(QStringLiteral("check needs --project"));
     }
@@ -238,8 +245,9 @@ int runCheck(const CommandLine& line, const QString& store, Output& out, Output&
     }
     const bool wholeProject = sources.wholeProject || line.has(QStringLiteral("--all-files"));
     checker.setRows(
-        registeredRows(store, line.value(QStringLiteral("--project")), wholeProject, checker.usedNumbers()));
-    const std::vector<Finding> findings = checker.finish(wholeProject, store);
+        registeredRows(store.address, line.value(QStringLiteral("--project")), wholeProject, checker.usedNumbers()));
+    // A row of the store is named by the store, never by an address that may hold a password.
+    const std::vector<Finding> findings = checker.finish(wholeProject, store.shown());
     if (format == QLatin1String("json")) {
         writeJson(findings, out);
     } else {

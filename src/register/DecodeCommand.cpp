@@ -70,7 +70,7 @@ QString textOf(const engine::Cursor& rows, int column) {
 
 } // namespace
 
-int runDecode(const CommandLine& line, const QString& store, Output& out, Output& /*err*/) {
+int runDecode(const CommandLine& line, const StoreLocation& store, Output& out, Output& /*err*/) {
     if (line.positionals.size() != 1) {
         throw UsageError(QStringLiteral("decode needs the message, in quotes"));
     }
@@ -78,7 +78,7 @@ int runDecode(const CommandLine& line, const QString& store, Output& out, Output
     if (!message) {
         throw UsageError(QStringLiteral("the message names no error number"));
     }
-    engine::Database db = engine::Database::open(store);
+    engine::Database db = engine::Database::open(store.address);
     const bool byProject = line.has(QStringLiteral("--project"));
     const Variant number(message->number);
     engine::Cursor rows = db.openCursor(

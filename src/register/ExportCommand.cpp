@@ -206,7 +206,7 @@ void writeDocument(engine::Cursor& rows, Document& doc) {
 
 } // namespace
 
-int runExport(const CommandLine& line, const QString& store, Output& out, Output& err) {
+int runExport(const CommandLine& line, const StoreLocation& store, Output& out, Output& err) {
     const QString format = line.value(QStringLiteral("--format"));
     const auto rowFormat = rowFormatNamed(format);
     const bool html = format == QLatin1String("html");
@@ -217,7 +217,7 @@ int runExport(const CommandLine& line, const QString& store, Output& out, Output
     if (!line.positionals.isEmpty()) {
         throw UsageError(QStringLiteral("export takes no other arguments"));
     }
-    engine::Database db = engine::Database::open(store);
+    engine::Database db = engine::Database::open(store.address);
     engine::Cursor rows = db.openCursor(registerRowsChosen(db, line));
 
     const QString target = line.value(QStringLiteral("--output"));

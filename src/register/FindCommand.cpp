@@ -31,10 +31,10 @@ std::int64_t numberOf(const QString& text) {
 
 } // namespace
 
-int runFind(const CommandLine& line, const QString& store, Output& out, Output& /*err*/) {
+int runFind(const CommandLine& line, const StoreLocation& store, Output& out, Output& /*err*/) {
     const RowFormat format = formatOf(line);
     const QStringList& args = line.positionals;
-    engine::Database db = engine::Database::open(store);
+    engine::Database db = engine::Database::open(store.address);
     const bool byProject = line.has(QStringLiteral("--project"));
     const Variant project =
         byProject ? storedProjectSpelling(db, Variant(line.value(QStringLiteral("--project")))) : Variant();

@@ -4,7 +4,7 @@
 
 namespace tw::reg {
 
-int runList(const CommandLine& line, const QString& store, Output& out, Output& /*err*/) {
+int runList(const CommandLine& line, const StoreLocation& store, Output& out, Output& /*err*/) {
     RowFormat format = RowFormat::Table;
     if (line.has(QStringLiteral("--format"))) {
         const auto named = rowFormatNamed(line.value(QStringLiteral("--format")));
@@ -16,7 +16,7 @@ int runList(const CommandLine& line, const QString& store, Output& out, Output& 
     if (!line.positionals.isEmpty()) {
         throw UsageError(QStringLiteral("list takes no other arguments"));
     }
-    engine::Database db = engine::Database::open(store);
+    engine::Database db = engine::Database::open(store.address);
     engine::Cursor rows = db.openCursor(registerRowsChosen(db, line));
     writeRows(rows, format, out);
     return status::Ok;

@@ -75,7 +75,7 @@ QByteArray encoded(const QString& text, const QString& file) {
 
 } // namespace
 
-int runNumber(const CommandLine& line, const QString& store, Output& out, Output& err) {
+int runNumber(const CommandLine& line, const StoreLocation& store, Output& out, Output& err) {
     if (!line.has(QStringLiteral("--project"))) {
         throw UsageError(QStringLiteral("number needs --project"));
     }
@@ -132,14 +132,18 @@ int runNumber(const CommandLine& line, const QString& store, Output& out, Output
         return status::Ok;
     }
 
-    engine::Database db = engine::Database::open(store);
+    engine::Database db = engine::Database::open(store.address);
     // The write lock is held from reading the lowest number to the commit, so no other program
-    // hands out the same numbers meanwhile; a dry run takes no lock and writes nothing.
+    // hands out the same numbers meanwhile; on a server, the project's lock that the window's save
+    // takes too. A dry run takes no lock and writes nothing.
     std::unique_ptr<engine::Transaction> transaction;
     if (!dryRun) {
         transaction = std::make_unique<engine::Transaction>(db);
     }
     const Variant project = storedProjectSpelling(db, Variant(typed));
+    if (!dryRun) {
+        db.lockName(project.toText());
+    }
     std::int64_t next = kFirstNumber;
     {
         const engine::Recordset lowest = db.OpenRecordset(queries::lowestNumber(project));

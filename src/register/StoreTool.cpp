@@ -30,13 +30,19 @@ struct Subcommand {
     std::vector<OptionRule> options;
     /// How many arguments may stand before an old-style trailing store folder; -1: none may follow.
     int positionalsBeforeDir;
-    std::function<int(const CommandLine&, const QString&, Output&, Output&)> run;
+    std::function<int(const CommandLine&, const StoreLocation&, Output&, Output&)> run;
 };
 
 const OptionRule kStore{QStringLiteral("--store"), true};
 const OptionRule kHelp{QStringLiteral("--help"), false, QStringLiteral("-h")};
 const OptionRule kProject{QStringLiteral("--project"), true, QStringLiteral("-p")};
 const OptionRule kFormat{QStringLiteral("--format"), true, QStringLiteral("-f")};
+
+// The window's own choice, so that the tool and the window work on the same store.
+constexpr const char* kStoreByDefault =
+    "Without a store given, the store is the one the window uses: the folder or server that\n"
+    "TRAPWISE_STORE names, else the server under [Store] Server= in Trapwise.ini of the Windows\n"
+    "directory, else Tallowin.mdb in the current folder.";
 
 int createOnServer(const QString& address, Output& out, Output& err) {
     const engine::pg::PgConnection conn = engine::pg::PgConnection::open(address);
@@ -50,13 +56,14 @@ int createOnServer(const QString& address, Output& out, Output& err) {
     return status::Ok;
 }
 
-int runCreate(const CommandLine& line, const QString& store, Output& out, Output& err) {
+int runCreate(const CommandLine& line, const StoreLocation& at, Output& out, Output& err) {
     if (!line.positionals.isEmpty()) {
         throw UsageError(QStringLiteral("create takes no other arguments"));
     }
-    if (engine::pg::isServerAddress(store)) {
-        return createOnServer(store, out, err);
+    if (at.kind == StoreLocation::Kind::Server) {
+        return createOnServer(at.address, out, err);
     }
+    const QString& store = at.address;
     const QString dir = QFileInfo(store).path();
     if (!QFileInfo(dir).isDir()) {
         err << QStringLiteral("The folder '%1' does not exist.\n").arg(dir);
@@ -73,7 +80,7 @@ int runCreate(const CommandLine& line, const QString& store, Output& out, Output
     return status::Ok;
 }
 
-int runCopy(const CommandLine& line, const QString&, Output& out, Output&) {
+int runCopy(const CommandLine& line, const StoreLocation&, Output& out, Output&) {
     if (line.positionals.size() != 2) {
         throw UsageError(QStringLiteral("copy needs the store to copy from and the store to copy to"));
     }
@@ -177,9 +184,11 @@ QString usageText() {
     for (const Subcommand& c : subcommands()) {
         text += QStringLiteral("  trapwise-store %1\n").arg(QLatin1String(c.synopsis));
     }
-    text += QStringLiteral("Every command but copy takes --store DIR, the folder holding Tallowin.mdb; it defaults\n"
-                           "to the current one. create, list and find also take DIR as their last argument.\n"
-                           "Run 'trapwise-store COMMAND --help' for one command.\n");
+    text += QStringLiteral("Every command but copy takes --store STORE: the folder holding Tallowin.mdb, or a server\n"
+                           "named by a connection string or URI. create, list and find also take DIR as their last\n"
+                           "argument.\n%1\n"
+                           "Run 'trapwise-store COMMAND --help' for one command.\n")
+                .arg(QLatin1String(kStoreByDefault));
     return text;
 }
 
@@ -191,8 +200,19 @@ QString helpText() {
                           "3 the store cannot be opened or read.\n");
 }
 
-int wrongUse(Output& err, const QString& what, const Subcommand* command) {
-    err << QStringLiteral("trapwise-store: %1\n").arg(printable(what));
+/// What is wrong, with every server address among the arguments, given in the wrong place, shown
+/// without its password.
+QString withoutPasswords(QString what, const QStringList& args) {
+    for (const QString& arg : args) {
+        if (engine::pg::isServerAddress(arg)) {
+            what.replace(arg, engine::pg::shownAddress(arg));
+        }
+    }
+    return what;
+}
+
+int wrongUse(Output& err, const QString& what, const QStringList& args, const Subcommand* command) {
+    err << QStringLiteral("trapwise-store: %1\n").arg(printable(withoutPasswords(what, args)));
     if (command != nullptr) {
         err << QStringLiteral("Usage: trapwise-store %1\n").arg(QLatin1String(command->synopsis));
     } else {
@@ -219,14 +239,15 @@ int runStoreTool(const QStringList& args, Output& out, Output& err) {
         return wrongUse(err,
                         name.isEmpty() ? QStringLiteral("a command is needed")
                                        : QStringLiteral("'%1' is no command").arg(name),
-                        nullptr);
+                        args, nullptr);
     }
     try {
         CommandLine line = parseCommandLine(args.mid(1), command->options);
         if (line.has(QStringLiteral("--help"))) {
-            out << QStringLiteral("Usage: trapwise-store %1\n\n%2\nThe store is Tallowin.mdb in DIR (--store DIR; "
-                                  "the current folder by default).\n")
-                       .arg(QLatin1String(command->synopsis), QLatin1String(command->help));
+            out << QStringLiteral("Usage: trapwise-store %1\n\n%2\nThe store is Tallowin.mdb in DIR, or a server "
+                                  "(--store DIR or --store SERVER).\n%3\n")
+                       .arg(QLatin1String(command->synopsis), QLatin1String(command->help),
+                            QLatin1String(kStoreByDefault));
             return status::Ok;
         }
         QString dir = line.value(QStringLiteral("--store"));
@@ -240,15 +261,13 @@ int runStoreTool(const QStringList& args, Output& out, Output& err) {
             throw UsageError(QStringLiteral("too many arguments"));
         }
         if (line.has(QStringLiteral("--store")) && dir.isEmpty()) {
-            throw UsageError(QStringLiteral("--store needs a folder"));
+            throw UsageError(QStringLiteral("--store needs a folder or a server"));
         }
-        const StoreLocation at = storeAt(dir);
-        if (at.kind == StoreLocation::Kind::Server && name != QLatin1String("create")) {
-            throw UsageError(QStringLiteral("%1 reads a store file; on a server only create and copy work").arg(name));
-        }
-        return command->run(line, at.address, out, err);
+        // Without a store given, the one the window would use.
+        const StoreLocation at = dir.isEmpty() ? chosenStore() : storeAt(dir);
+        return command->run(line, at, out, err);
     } catch (const UsageError& e) {
-        return wrongUse(err, e.text(), &*command);
+        return wrongUse(err, e.text(), args, &*command);
     } catch (const EngineError& e) {
         err << e.text() << '\n';
         return status::Store;

@@ -17,12 +17,20 @@ const QString kTable = QStringLiteral("Project Names");
 const QString kCreateTable =
     QStringLiteral("CREATE TABLE [Project Names] ([Project] TEXT COLLATE NOCASE UNIQUE) STRICT");
 
-// A project's entry is rebuilt from the first of its rows in index order (number, then rowid),
-// the row the DISTINCT over the index meets first, so the kept spelling is the one it shows.
+// A project's entry takes the spelling of the first of its rows in index order (number, then
+// rowid), the row the DISTINCT over the index meets first, so the kept spelling is the one it
+// shows. An entry that stays keeps its rowid, so that a list read by rowid while others write
+// never sees a project of its own as deleted.
 QString refresh(const char* row) {
-    return QStringLiteral("DELETE FROM [Project Names] WHERE [Project] IS %1.[Project]; "
+    return QStringLiteral("UPDATE [Project Names] SET [Project] = (SELECT [Project] FROM [Custom Error Numbers] "
+                          "WHERE [Project] IS %1.[Project] ORDER BY [CustErrNum], rowid LIMIT 1) "
+                          "WHERE [Project] IS %1.[Project] AND EXISTS (SELECT 1 FROM [Custom Error Numbers] "
+                          "WHERE [Project] IS %1.[Project]); "
+                          "DELETE FROM [Project Names] WHERE [Project] IS %1.[Project] AND NOT EXISTS "
+                          "(SELECT 1 FROM [Custom Error Numbers] WHERE [Project] IS %1.[Project]); "
                           "INSERT INTO [Project Names] ([Project]) SELECT [Project] FROM [Custom Error Numbers] "
-                          "WHERE [Project] IS %1.[Project] ORDER BY [CustErrNum], rowid LIMIT 1; ")
+                          "WHERE [Project] IS %1.[Project] AND NOT EXISTS (SELECT 1 FROM [Project Names] "
+                          "WHERE [Project] IS %1.[Project]) ORDER BY [CustErrNum], rowid LIMIT 1; ")
         .arg(QLatin1String(row));
 }
 
@@ -116,7 +124,8 @@ engine::Query listQuery(bool kept, bool onServer) {
     if (onServer) {
         return queries::serverDistinctProjects();
     }
-    return kept ? engine::Query::readOnly(QStringLiteral("SELECT [Project] FROM [Project Names] ORDER BY [Project]"))
+    // Read by key as it is shown, so that the list costs the same at any number of projects.
+    return kept ? engine::Query::tableRows(kTable, QStringLiteral("ORDER BY [Project]"), {})
                 : queries::distinctProjects();
 }
 

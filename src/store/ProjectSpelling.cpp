@@ -39,6 +39,10 @@ private:
 
 } // namespace
 
+QString foldedProjectName(const QString& name) {
+    return folded(name);
+}
+
 Variant storedProjectSpelling(engine::Database& db, const Variant& typed) {
     const Variant project = queries::boundProject(typed);
     if (!project.isText()) {

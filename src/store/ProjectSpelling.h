@@ -13,4 +13,8 @@ namespace tw {
 /// value as the empty text). Fails with EngineError when the store cannot be read.
 Variant storedProjectSpelling(engine::Database& db, const Variant& typed);
 
+/// A project name folded as storedProjectSpelling compares names (full Unicode case folding): two
+/// names fold to the same text exactly when they are one project.
+QString foldedProjectName(const QString& name);
+
 } // namespace tw

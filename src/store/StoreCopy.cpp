@@ -97,7 +97,14 @@ std::vector<Rows> readFile(const StoreLocation& from) {
     return all;
 }
 
+/// Refuses a database without the store's tables, saying how to make them; a store made before
+/// rows had their key gains it, so that the rows are read in the order they were written.
+void requireServerStore(const StoreLocation& at) {
+    engine::Database::open(at.address).Close();
+}
+
 std::vector<Rows> readServer(const StoreLocation& from) {
+    requireServerStore(from);
     const engine::pg::PgConnection conn = engine::pg::PgConnection::open(from.address);
     // One snapshot for both tables.
     engine::pg::PgTransaction transaction(conn);
@@ -106,7 +113,7 @@ std::vector<Rows> readServer(const StoreLocation& from) {
     for (const Table& t : tables()) {
         all.push_back(rowsOf(
             conn.exec(
-                QStringLiteral("SELECT %1 FROM %2 ORDER BY ctid").arg(kServer.list(t.fields), kServer.quoted(t.name))),
+                QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(kServer.list(t.fields), kServer.quoted(t.name))),
             t));
     }
     transaction.commit();
@@ -141,6 +148,7 @@ void writeFile(const StoreLocation& to, const std::vector<Rows>& all) {
 }
 
 void writeServer(const StoreLocation& to, const std::vector<Rows>& all) {
+    requireServerStore(to);
     const engine::pg::PgConnection conn = engine::pg::PgConnection::open(to.address);
     engine::pg::PgTransaction transaction(conn);
     const std::vector<Table> ts = tables();

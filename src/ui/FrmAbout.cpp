@@ -79,11 +79,9 @@ FrmAbout::FrmAbout(QWidget* parent, const QString& store)
 
     QLabel* summary =
         addLabel(*this, "Label4",
-                 QStringLiteral("Trapwise gives each procedure of a project its own error number, counting down from "
-                                "32767, builds the matching error handler and puts it on the clipboard for pasting. "
-                                "Every handler is kept, so a number reported by a running program leads back to its "
-                                "procedure.") +
-                     (store.isEmpty() ? QString() : QStringLiteral("\n\nStore: ") + store),
+                 QStringLiteral("Trapwise gives each procedure its own error number, counting down from 32767, "
+                                "puts the matching error handler on the clipboard and keeps it, so that "
+                                "a reported number leads back to its procedure."),
                  Qt::AlignLeft | Qt::AlignTop);
     summary->setFrameStyle(QFrame::Box | QFrame::Plain);
     summary->setMargin(3);
@@ -92,6 +90,12 @@ FrmAbout::FrmAbout(QWidget* parent, const QString& store)
     summaryPalette.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
     summary->setPalette(summaryPalette);
     place(summary, 105, 1260, 4110, 1170);
+    if (!store.isEmpty()) {
+        // On a line of its own under the summary; a long address loses its middle, not its end.
+        const int room = summary->contentsRect().width() - 2 * summary->margin();
+        summary->setText(summary->text() + QStringLiteral("\n") +
+                         summary->fontMetrics().elidedText(QStringLiteral("Store: ") + store, Qt::ElideMiddle, room));
+    }
 
     QLabel* warning = addLabel(
         *this, "Label1",

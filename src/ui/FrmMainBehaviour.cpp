@@ -11,6 +11,7 @@
 #include "ui/GridColumns.h"
 #include "ui/HostContextPrefill.h"
 #include "ui/Icons.h"
+#include "ui/ProjectListModel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +24,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
-#include <QStringListModel>
 #include <QTableView>
 
 #include <algorithm>
@@ -68,7 +68,7 @@ FrmMainBehaviour::FrmMainBehaviour(QWidget* window, AppContext context)
       m_data2(new DataSource(QStringLiteral("Data2"), this)),
       m_data3(new DataSource(QStringLiteral("Data3"), this)), m_sources{*m_data1, *m_data2, *m_data3},
       m_view(window), m_ctx{context.state, m_view, m_sources, context.boxes, context.clipboard},
-      m_projectList(new QStringListModel(this)),
+      m_projectList(new ProjectListModel(*m_data2, this)),
       m_recordModel(new DataSourceModel(*m_data1, recordListColumns(), recordListPermissions(), this)),
       m_catalogueModel(new DataSourceModel(*m_data3, catalogueColumns(), cataloguePermissions(), this)),
       m_grid1(window->findChild<QTableView*>(QStringLiteral("DBGrid1"))),
@@ -121,8 +121,9 @@ void FrmMainBehaviour::connectRules() {
 
 void FrmMainBehaviour::connectProjectBox() {
     QComboBox* box = m_view.projectBox();
-    box->setModel(m_projectList);
+    // Without its completer first, the box does not hand the new list to a completer it drops.
     box->setCompleter(nullptr);
+    box->setModel(m_projectList);
     box->setInsertPolicy(QComboBox::NoInsert);
     connect(box, &QComboBox::editTextChanged, this, [this] { ProjectBoxChanged(m_ctx); });
     connect(m_data2, &DataSource::refreshed, this, &FrmMainBehaviour::refillProjectList);
@@ -133,19 +134,11 @@ void FrmMainBehaviour::connectProjectBox() {
 }
 
 void FrmMainBehaviour::refillProjectList() {
-    QStringList names;
-    if (const engine::Recordset* rows = m_data2->Recordset()) {
-        const int field = rows->fieldIndex(QStringLiteral("Project"));
-        for (int i = 0; i < rows->rowCount() && field >= 0; ++i) {
-            const Variant v = rows->value(i, field);
-            names << (v.isNull() ? QString() : v.toText());
-        }
-    }
     // Refilling the list must not change what the user has typed.
     QComboBox* box = m_view.projectBox();
     const QString text = box->currentText();
     const QSignalBlocker block(box);
-    m_projectList->setStringList(names);
+    m_projectList->reload();
     box->setCurrentIndex(-1);
     box->setEditText(text);
 }
@@ -162,20 +155,28 @@ void FrmMainBehaviour::connectGrids() {
     m_grid1->setModel(m_recordModel);
     m_grid2->setModel(m_catalogueModel);
     applyColumns(m_grid1, *m_recordModel);
-    applyColumns(m_grid2, *m_catalogueModel);
+    m_grid2->installEventFilter(this);
     connect(m_recordModel, &QAbstractItemModel::modelReset, this, [this] {
         applyColumns(m_grid1, *m_recordModel);
         // A refreshed list starts at its first row, as its recordset does; rows further down are
         // read only when scrolled to.
         m_grid1->scrollToTop();
     });
-    connect(m_catalogueModel, &QAbstractItemModel::modelReset, this,
-            [this] { applyColumns(m_grid2, *m_catalogueModel); });
+    connect(m_catalogueModel, &QAbstractItemModel::modelReset, this, &FrmMainBehaviour::fitCatalogue);
     connect(m_recordModel, &DataSourceModel::writeFailed, this, &FrmMainBehaviour::showGridWriteFailure);
     connect(m_catalogueModel, &DataSourceModel::writeFailed, this, &FrmMainBehaviour::showGridWriteFailure);
     m_grid1Viewport = m_grid1->viewport();
     m_grid1->viewport()->installEventFilter(this);
     m_grid1->installEventFilter(this);
+}
+
+void FrmMainBehaviour::fitCatalogue() {
+    // Its columns depend only on its rows and its room, so a hidden catalogue waits until it shows.
+    if (m_grid2->isVisible()) {
+        applyColumns(m_grid2, *m_catalogueModel);
+    } else {
+        m_catalogueFitDue = true;
+    }
 }
 
 void FrmMainBehaviour::showGridWriteFailure(const QString& message) {
@@ -232,7 +233,10 @@ bool FrmMainBehaviour::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_projectBox || watched == m_projectEdit) {
         return projectBoxEvent(watched == m_projectBox, event) || QObject::eventFilter(watched, event);
     }
-    if (watched == m_grid1Viewport) {
+    if (watched == m_grid2 && event->type() == QEvent::Show && m_catalogueFitDue) {
+        m_catalogueFitDue = false;
+        applyColumns(m_grid2, *m_catalogueModel);
+    } else if (watched == m_grid1Viewport) {
         recordListMouseEvent(event);
     } else if (watched == m_grid1 && event->type() == QEvent::KeyPress &&
                recordListKeyPress(*static_cast<QKeyEvent*>(event))) {

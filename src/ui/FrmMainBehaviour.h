@@ -16,12 +16,12 @@
 
 class QKeyEvent;
 class QProgressBar;
-class QStringListModel;
 class QTableView;
 
 namespace tw {
 
 class DataSourceModel;
+class ProjectListModel;
 
 /// What the main window does: its data sources and grids, the rules that keep the working record
 /// equal to the window, the project box, the drag from the record list and the menu commands.
@@ -55,6 +55,7 @@ private:
     void connectMenus();
     void refillProjectList();
     void showGridWriteFailure(const QString& message);
+    void fitCatalogue();
 
     /// True when the event was the project box's own and goes no further.
     bool projectBoxEvent(bool onBox, QEvent* event);
@@ -72,7 +73,7 @@ private:
     DataSources m_sources;
     FrmMainView m_view;
     HandlerContext m_ctx;
-    QStringListModel* m_projectList;
+    ProjectListModel* m_projectList;
     DataSourceModel* m_recordModel;
     DataSourceModel* m_catalogueModel;
     QTableView* m_grid1;
@@ -101,6 +102,8 @@ private:
     QtMousePointer m_mouse;
     CatalogueContext m_catalogue;
 
+    // Set while the catalogue is hidden and its columns wait to be fitted to its rows.
+    bool m_catalogueFitDue = true;
     bool m_dragArmed = false;
     bool m_dragging = false;
     std::int16_t m_draggedErrNum = 0;

@@ -1,5 +1,6 @@
 #include "platform/Engine.h"
 #include "support/MainWindowTest.h"
+#include "support/StoreOfKind.h"
 
 #include <QScrollBar>
 #include <QTest>
@@ -11,11 +12,11 @@ constexpr int kRows = 1000;
 
 /// The record list of a project far longer than a screen, used as a user does: Enter, Ctrl+End,
 /// a row from the end dragged onto the number box, Enter again.
-class BigRecordListTest : public MainWindowTest {
+class BigRecordListTest : public MainWindowTest, public ::testing::WithParamInterface<StoreKind> {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        makeStore();
+        makeStore(GetParam());
         {
             engine::Database db = engine::Database::open(m_store);
             engine::Transaction t(db);
@@ -37,7 +38,7 @@ protected:
     QModelIndex cell(int row) const { return grid(1)->model()->index(row, 0); }
 };
 
-TEST_F(BigRecordListTest, CtrlEndReachesTheLastRowAndItsDragLoadsIt) {
+TEST_P(BigRecordListTest, CtrlEndReachesTheLastRowAndItsDragLoadsIt) {
     QTableView* g = grid(1);
     ASSERT_EQ(g->model()->rowCount(), kRows + 1); // with the new-row line
     g->setFocus();
@@ -63,7 +64,7 @@ TEST_F(BigRecordListTest, CtrlEndReachesTheLastRowAndItsDragLoadsIt) {
     EXPECT_EQ(boxText("txtCustFunctionName"), QStringLiteral("Proc32767"));
 }
 
-TEST_F(BigRecordListTest, ARefreshedListStartsAtItsFirstRow) {
+TEST_P(BigRecordListTest, ARefreshedListStartsAtItsFirstRow) {
     QTableView* g = grid(1);
     g->scrollToBottom();
     ASSERT_GT(g->verticalScrollBar()->value(), 0);
@@ -72,6 +73,8 @@ TEST_F(BigRecordListTest, ARefreshedListStartsAtItsFirstRow) {
     EXPECT_EQ(g->verticalScrollBar()->value(), 0);
     EXPECT_EQ(g->model()->data(cell(0)).toInt(), 32768 - kRows);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, BigRecordListTest, kBothStores, storeKindName);
 
 } // namespace
 } // namespace tw::test

@@ -1,6 +1,8 @@
 #include "platform/Engine.h"
+#include "platform/pg/PgConnection.h"
 #include "store/StoreState.h"
 #include "support/LineProcess.h"
+#include "support/StoreOfKind.h"
 #include "support/StoreRows.h"
 #include "support/TempDirTest.h"
 
@@ -13,11 +15,12 @@
 namespace tw::test {
 namespace {
 
-/// One user's window in a process of its own (tests/helpers/save_pair), driven line by line.
+/// One user's window in a process of its own (tests/helpers/save_pair), driven line by line; it
+/// finds the store as the window does.
 class Window : public LineProcess {
 public:
-    Window(const QString& store, const QString& project, const QString& procedure, const QStringList& options = {})
-        : LineProcess(QStringLiteral(TRAPWISE_SAVE_PAIR_EXE), QStringList{store, project, procedure} + options,
+    Window(const QString& project, const QString& procedure, const QStringList& options = {})
+        : LineProcess(QStringLiteral(TRAPWISE_SAVE_PAIR_EXE), QStringList{project, procedure} + options,
                       {20000, 20000, 20000}) {}
 };
 
@@ -37,6 +40,21 @@ int tryToBeginWriting(const QString& store) {
     return rc;
 }
 
+/// Whether some connection of the server's database waits for a lock another holds, asked until it
+/// does, within a generous bound.
+bool someoneWaits(const QString& address) {
+    const engine::pg::PgConnection conn = engine::pg::PgConnection::open(address);
+    for (int asked = 0; asked < 20000; ++asked) {
+        const engine::pg::PgResult r =
+            conn.exec(QStringLiteral("SELECT 1 FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                                     "WHERE NOT l.granted AND a.datname = current_database()"));
+        if (r.rowCount() > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 /// Every row of the store, as (number → procedure); a number held twice fails the test.
 std::map<std::int64_t, QString> rowsByNumber(const QString& store, const QString& project) {
     std::map<std::int64_t, QString> rows;
@@ -52,15 +70,29 @@ std::map<std::int64_t, QString> rowsByNumber(const QString& store, const QString
     return rows;
 }
 
-class ConcurrentSaveTest : public TempDirTest {};
+class ConcurrentSaveTest : public TempDirTest, public ::testing::WithParamInterface<StoreKind> {};
 
-// Both users press Enter and get the same number, then both save; the second save is forced to
-// run while the first is between its look-up and its write.
-TEST_F(ConcurrentSaveTest, SecondOfTwoUsersWithTheSameNumberIsAskedAndTakesTheNextOne) {
-    const QString store = makeStore();
-    const QString project = QStringLiteral("Billing");
-    Window first(store, project, QStringLiteral("CalcTotal"), {QStringLiteral("--hold")});
-    Window second(store, project, QStringLiteral("PrintInvoice"), {QStringLiteral("--answer"), QStringLiteral("yes")});
+/// One project as the first user and the second type it.
+struct Spellings {
+    const char* name;
+    const char* first;
+    const char* second;
+    friend void PrintTo(const Spellings& s, std::ostream* os) { *os << s.name; }
+};
+
+class TwoUsersSaveTest : public TempDirTest, public ::testing::WithParamInterface<std::tuple<StoreKind, Spellings>> {};
+
+// Both users press Enter and get the same number, the second typing the project in another case,
+// then both save; the second save is forced to run while the first is between its look-up and its
+// write, before the project has any row.
+TEST_P(TwoUsersSaveTest, SecondOfTwoUsersWithTheSameNumberIsAskedAndTakesTheNextOne) {
+    const auto& [kind, spellings] = GetParam();
+    const StoreOfKind storeOfKind(kind, dir());
+    const QString& store = storeOfKind.address();
+    const QString project = QString::fromUtf8(spellings.first);
+    Window first(project, QStringLiteral("CalcTotal"), {QStringLiteral("--hold")});
+    Window second(QString::fromUtf8(spellings.second), QStringLiteral("PrintInvoice"),
+                  {QStringLiteral("--answer"), QStringLiteral("yes")});
     ASSERT_EQ(first.next(), QStringLiteral("ready"));
     ASSERT_EQ(second.next(), QStringLiteral("ready"));
     first.send("enter");
@@ -70,26 +102,42 @@ TEST_F(ConcurrentSaveTest, SecondOfTwoUsersWithTheSameNumberIsAskedAndTakesTheNe
 
     first.send("save");
     ASSERT_EQ(first.next(), QStringLiteral("holding"));
-    // Between its look-up and its write the first save holds the store's write lock.
-    EXPECT_EQ(tryToBeginWriting(store), SQLITE_BUSY);
     second.send("save");
+    if (storeOfKind.onServer()) {
+        // The server lets the second save in, up to the project's lock.
+        ASSERT_TRUE(someoneWaits(store)) << "the second save must wait for the first";
+    } else {
+        // Between its look-up and its write the first save holds the store's write lock.
+        EXPECT_EQ(tryToBeginWriting(store), SQLITE_BUSY);
+    }
     first.send("release");
     EXPECT_EQ(first.next(), QStringLiteral("saved 32767"));
     EXPECT_EQ(second.next(), QStringLiteral("taken 32767"));
-    EXPECT_EQ(second.next(), QStringLiteral("saved 32766"));
+    EXPECT_EQ(second.next(), QStringLiteral("saved 32766")) << second.errors().toStdString();
 
     const std::map<std::int64_t, QString> expected{{32767, QStringLiteral("CalcTotal")},
                                                    {32766, QStringLiteral("PrintInvoice")}};
     EXPECT_EQ(rowsByNumber(store, project), expected);
+    EXPECT_EQ(countAllRows(store), 2);
+    EXPECT_EQ(countRows(store, project, 32766), 1) << "the second keeps the stored spelling";
 }
 
-TEST_F(ConcurrentSaveTest, EightUsersRacingForOneProjectEachKeepTheRowTheyWereToldOf) {
+INSTANTIATE_TEST_SUITE_P(Engines, TwoUsersSaveTest,
+                         ::testing::Combine(kBothStores, ::testing::Values(Spellings{"AsciiCase", "Billing", "BILLING"},
+                                                                           Spellings{"AccentedCase", "émile", "ÉMILE"},
+                                                                           Spellings{"SharpS", "Straße", "STRASSE"})),
+                         [](const auto& info) {
+                             return std::get<1>(info.param).name + onStore(std::get<0>(info.param));
+                         });
+
+TEST_P(ConcurrentSaveTest, EightUsersRacingForOneProjectEachKeepTheRowTheyWereToldOf) {
     constexpr int kUsers = 8;
-    const QString store = makeStore();
+    const StoreOfKind storeOfKind(GetParam(), dir());
+    const QString& store = storeOfKind.address();
     const QString project = QStringLiteral("Billing");
     std::vector<std::unique_ptr<Window>> windows;
     for (int i = 0; i < kUsers; ++i) {
-        windows.push_back(std::make_unique<Window>(store, project, QStringLiteral("Proc%1").arg(i),
+        windows.push_back(std::make_unique<Window>(project, QStringLiteral("Proc%1").arg(i),
                                                    QStringList{QStringLiteral("--answer"), QStringLiteral("yes")}));
     }
     for (auto& w : windows) {
@@ -117,6 +165,8 @@ TEST_F(ConcurrentSaveTest, EightUsersRacingForOneProjectEachKeepTheRowTheyWereTo
     EXPECT_EQ(rowsByNumber(store, project), told);
     EXPECT_EQ(countAllRows(store), kUsers);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ConcurrentSaveTest, kBothStores, storeKindName);
 
 } // namespace
 } // namespace tw::test

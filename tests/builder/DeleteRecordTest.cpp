@@ -1,14 +1,17 @@
 #include "builder/DeleteRecord.h"
 #include "support/MainWindowTest.h"
+#include "support/StoreOfKind.h"
 
 namespace tw::test {
 namespace {
 
 class DeleteRecordTest : public MainWindowTest {
 protected:
+    /// The engine of the case's store; the cases run on both say so.
+    virtual StoreKind storeKind() const { return StoreKind::File; }
     void SetUp() override {
         MainWindowTest::SetUp();
-        makeStore();
+        makeStore(storeKind());
         insertRows(m_store, QStringLiteral("Billing"), {32767, 32766, 32765});
         open();
     }
@@ -33,6 +36,12 @@ protected:
     }
 };
 
+/// The cases that read or write the store, run on each engine.
+class DeleteRecordOnStoreTest : public DeleteRecordTest, public ::testing::WithParamInterface<StoreKind> {
+protected:
+    StoreKind storeKind() const override { return GetParam(); }
+};
+
 TEST_F(DeleteRecordTest, EmptyProjectAsksForTheProjectFirst) {
     trigger("mnuDelete");
     expectOnlyMessage(kNeedProjectMessage, project());
@@ -44,7 +53,7 @@ TEST_F(DeleteRecordTest, EmptyNumberAsksForTheNumber) {
     expectOnlyMessage(kNeedNumberMessage, line("txtCustErrNum"));
 }
 
-TEST_F(DeleteRecordTest, AnsweringNoChangesNothing) {
+TEST_P(DeleteRecordOnStoreTest, AnsweringNoChangesNothing) {
     showRecord(32766);
     m_boxes.answers = {answer::No};
     trigger("mnuDelete");
@@ -57,7 +66,7 @@ TEST_F(DeleteRecordTest, AnsweringNoChangesNothing) {
     EXPECT_EQ(selectedOption(1), 5);
 }
 
-TEST_F(DeleteRecordTest, YesDeletesTheRowAndResetsTheWindowKeepingTheProject) {
+TEST_P(DeleteRecordOnStoreTest, YesDeletesTheRowAndResetsTheWindowKeepingTheProject) {
     showRecord(32766);
     m_boxes.answers = {answer::Yes};
     trigger("mnuDelete");
@@ -87,7 +96,7 @@ TEST_F(DeleteRecordTest, YesDeletesTheRowAndResetsTheWindowKeepingTheProject) {
     expectOnlyMessage(kNeedNumberMessage, line("txtCustErrNum"));
 }
 
-TEST_F(DeleteRecordTest, DeletingTheLowestNumberHandsItOutAgain) {
+TEST_P(DeleteRecordOnStoreTest, DeletingTheLowestNumberHandsItOutAgain) {
     showRecord(32765);
     m_boxes.answers = {answer::Yes};
     trigger("mnuDelete");
@@ -98,7 +107,7 @@ TEST_F(DeleteRecordTest, DeletingTheLowestNumberHandsItOutAgain) {
     EXPECT_EQ(boxText("txtCustErrNum"), QStringLiteral("32765"));
 }
 
-TEST_F(DeleteRecordTest, FailuresAreReportedAndDeleteNothing) {
+TEST_P(DeleteRecordOnStoreTest, FailuresAreReportedAndDeleteNothing) {
     for (const auto& [number, failure] : {std::pair{"12ab", "Type mismatch"}, {"32000", "No current record"}}) {
         SCOPED_TRACE(number);
         showRecord(0);
@@ -114,6 +123,8 @@ TEST_F(DeleteRecordTest, FailuresAreReportedAndDeleteNothing) {
         EXPECT_EQ(boxText("txtCustErrNum"), QString::fromUtf8(number));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, DeleteRecordOnStoreTest, kBothStores, storeKindName);
 
 } // namespace
 } // namespace tw::test

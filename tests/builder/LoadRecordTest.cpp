@@ -1,5 +1,6 @@
 #include "store/CustomErrorQueries.h"
 #include "support/MainWindowTest.h"
+#include "support/StoreOfKind.h"
 
 #include <QTest>
 
@@ -8,9 +9,11 @@ namespace {
 
 class LoadRecordTest : public MainWindowTest {
 protected:
+    /// The engine of the case's store; the cases run on both say so.
+    virtual StoreKind storeKind() const { return StoreKind::File; }
     void SetUp() override {
         MainWindowTest::SetUp();
-        makeStore();
+        makeStore(storeKind());
         CustErrRecord r = sampleRecord(QStringLiteral("Billing"), 32766, QStringLiteral("PostInvoice"));
         r.CustErrMB1 = QStringLiteral("Posting failed ");
         r.CustErrMB3 = QStringLiteral("Billing title");
@@ -53,7 +56,13 @@ protected:
     }
 };
 
-TEST_F(LoadRecordTest, DraggingARowOntoTheNumberBoxLoadsIt) {
+/// The cases that read or write the store, run on each engine.
+class LoadRecordOnStoreTest : public LoadRecordTest, public ::testing::WithParamInterface<StoreKind> {
+protected:
+    StoreKind storeKind() const override { return GetParam(); }
+};
+
+TEST_P(LoadRecordOnStoreTest, DraggingARowOntoTheNumberBoxLoadsIt) {
     ASSERT_EQ(grid(1)->model()->data(grid(1)->model()->index(0, 0)).toInt(), 32766);
     drag(0, line("txtCustErrNum"));
 
@@ -114,7 +123,7 @@ TEST_F(LoadRecordTest, DropWithEmptyProjectBoxOnlyShowsTheNumber) {
     EXPECT_TRUE(m_boxes.shown.empty());
 }
 
-TEST_F(LoadRecordTest, TheProjectBoxDecidesWhichRecordIsLoaded) {
+TEST_P(LoadRecordOnStoreTest, TheProjectBoxDecidesWhichRecordIsLoaded) {
     project()->lineEdit()->setText(QStringLiteral("payroll"));
     drag(0, line("txtCustErrNum")); // Billing's 32766 row, dropped while the box names Payroll
     EXPECT_TRUE(m_boxes.shown.empty());
@@ -129,7 +138,7 @@ TEST_F(LoadRecordTest, TheProjectBoxDecidesWhichRecordIsLoaded) {
     EXPECT_EQ(m_boxes.shown[0].title, QStringLiteral("VB32Trapwise"));
 }
 
-TEST_F(LoadRecordTest, ARowAddedInTheGridWithEmptyFieldsFailsToLoad) {
+TEST_P(LoadRecordOnStoreTest, ARowAddedInTheGridWithEmptyFieldsFailsToLoad) {
     QTableView* g = grid(1);
     const int newRow = g->model()->rowCount() - 1;
     typeInCell(newRow, 0, QStringLiteral("100"));
@@ -147,7 +156,7 @@ TEST_F(LoadRecordTest, ARowAddedInTheGridWithEmptyFieldsFailsToLoad) {
     EXPECT_EQ(boxText("txtCustErrNum"), QStringLiteral("100"));
 }
 
-TEST_F(LoadRecordTest, GridEditsAreStoredAndRefusalsReported) {
+TEST_P(LoadRecordOnStoreTest, GridEditsAreStoredAndRefusalsReported) {
     QTableView* g = grid(1);
     typeInCell(0, 1, QStringLiteral("Renamed"));
     engine::Database db = engine::Database::open(m_store);
@@ -163,16 +172,18 @@ TEST_F(LoadRecordTest, GridEditsAreStoredAndRefusalsReported) {
     EXPECT_EQ(countRows(m_store, QStringLiteral("Billing"), 32766), 1);
 }
 
+INSTANTIATE_TEST_SUITE_P(Engines, LoadRecordOnStoreTest, kBothStores, storeKindName);
+
 } // namespace
 } // namespace tw::test
 
 namespace tw::test {
 namespace {
 
-class RecordGridDeleteTest : public MainWindowTest {};
+class RecordGridDeleteTest : public MainWindowTest, public ::testing::WithParamInterface<StoreKind> {};
 
-TEST_F(RecordGridDeleteTest, DeleteKeyRemovesTheCurrentRowAfterConfirmation) {
-    makeStore();
+TEST_P(RecordGridDeleteTest, DeleteKeyRemovesTheCurrentRowAfterConfirmation) {
+    makeStore(GetParam());
     insertRows(m_store, QStringLiteral("Billing"), {32767, 32766});
     open();
     enterProject(QStringLiteral("Billing"));
@@ -189,6 +200,8 @@ TEST_F(RecordGridDeleteTest, DeleteKeyRemovesTheCurrentRowAfterConfirmation) {
     EXPECT_EQ(countAllRows(m_store), 1);
     EXPECT_EQ(g->model()->data(g->model()->index(0, 0)).toInt(), 32767);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecordGridDeleteTest, kBothStores, storeKindName);
 
 } // namespace
 } // namespace tw::test

@@ -1,5 +1,6 @@
 #include "support/CaseNames.h"
 #include "support/MainWindowTest.h"
+#include "support/StoreOfKind.h"
 
 #include <QTest>
 
@@ -20,8 +21,11 @@ protected:
     }
 };
 
-TEST_F(NewHandlerTest, WorkedExampleFillsWindowRecordAndClipboard) {
-    makeStore();
+/// The cases that read the store, run on each engine.
+class NewHandlerOnStoreTest : public NewHandlerTest, public ::testing::WithParamInterface<StoreKind> {};
+
+TEST_P(NewHandlerOnStoreTest, WorkedExampleFillsWindowRecordAndClipboard) {
+    makeStore(GetParam());
     open();
     // Options away from the defaults, so the reset is visible.
     clickOption(2);
@@ -101,16 +105,17 @@ struct Numbering {
     friend void PrintTo(const Numbering& c, std::ostream* os) { *os << c.name; }
 };
 
-class NumberingTest : public NewHandlerTest, public ::testing::WithParamInterface<Numbering> {};
+class NumberingTest : public NewHandlerTest, public ::testing::WithParamInterface<std::tuple<StoreKind, Numbering>> {};
 
 TEST_P(NumberingTest, NextNumberIsOneBelowTheProjectsLowest) {
-    makeStore();
-    for (const auto& [p, n] : GetParam().stored) {
+    const auto& [kind, numbering] = GetParam();
+    makeStore(kind);
+    for (const auto& [p, n] : numbering.stored) {
         insertRow(m_store, sampleRecord(QString::fromUtf8(p), n));
     }
     open();
-    startHandler(QString::fromUtf8(GetParam().project));
-    const QString digits = QString::number(GetParam().expected);
+    startHandler(QString::fromUtf8(numbering.project));
+    const QString digits = QString::number(numbering.expected);
     EXPECT_TRUE(m_boxes.shown.empty());
     EXPECT_EQ(boxText("txtCustErrNum"), digits);
     EXPECT_EQ(boxText("txtCustErrStmt"), QStringLiteral("On Error GoTo err_") + digits);
@@ -120,19 +125,22 @@ TEST_P(NumberingTest, NextNumberIsOneBelowTheProjectsLowest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NumberingTest,
-    ::testing::Values(
-        Numbering{"NoRows", {}, "Billing", 32767}, Numbering{"AfterTop", {{"Billing", 32767}}, "Billing", 32766},
-        Numbering{"GapsStay", {{"Billing", 32767}, {"Billing", 32766}, {"Billing", 32760}}, "Billing", 32759},
-        Numbering{"OtherProjectsPlayNoPart", {{"Payroll", 32767}, {"Payroll", 100}}, "Billing", 32767},
-        Numbering{"CaseIgnored", {{"BILLING", 32767}, {"billing", 32766}}, "Billing", 32765},
-        Numbering{"OneGivesZero", {{"Billing", 1}}, "Billing", 0},
-        Numbering{"ZeroGivesMinusOne", {{"Billing", 0}}, "Billing", -1},
-        Numbering{"LastNumberIsGiven", {{"Billing", 32767}, {"Billing", -32767}}, "Billing", -32768},
-        Numbering{"QuotesAreLiteral", {{"O'Brien \"x\" *%_", 32767}, {"O'Brien", 32000}}, "O'Brien \"x\" *%_", 32766}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        kBothStores,
+        ::testing::Values(
+            Numbering{"NoRows", {}, "Billing", 32767}, Numbering{"AfterTop", {{"Billing", 32767}}, "Billing", 32766},
+            Numbering{"GapsStay", {{"Billing", 32767}, {"Billing", 32766}, {"Billing", 32760}}, "Billing", 32759},
+            Numbering{"OtherProjectsPlayNoPart", {{"Payroll", 32767}, {"Payroll", 100}}, "Billing", 32767},
+            Numbering{"CaseIgnored", {{"BILLING", 32767}, {"billing", 32766}}, "Billing", 32765},
+            Numbering{"OneGivesZero", {{"Billing", 1}}, "Billing", 0},
+            Numbering{"ZeroGivesMinusOne", {{"Billing", 0}}, "Billing", -1},
+            Numbering{"LastNumberIsGiven", {{"Billing", 32767}, {"Billing", -32767}}, "Billing", -32768},
+            Numbering{
+                "QuotesAreLiteral", {{"O'Brien \"x\" *%_", 32767}, {"O'Brien", 32000}}, "O'Brien \"x\" *%_", 32766})),
+    [](const auto& info) { return std::string(std::get<1>(info.param).name) + onStore(std::get<0>(info.param)); });
 
-TEST_F(NewHandlerTest, EnterTwiceWithoutSavingGivesTheSameNumber) {
-    makeStore();
+TEST_P(NewHandlerOnStoreTest, EnterTwiceWithoutSavingGivesTheSameNumber) {
+    makeStore(GetParam());
     insertRows(m_store, QStringLiteral("Billing"), {32767});
     open();
     startHandler(QStringLiteral("Billing"));
@@ -145,8 +153,8 @@ TEST_F(NewHandlerTest, EnterTwiceWithoutSavingGivesTheSameNumber) {
     EXPECT_EQ(boxText("txtCustErrMB2"), QStringLiteral("0"));
 }
 
-TEST_F(NewHandlerTest, AProjectHoldingTheLowestNumberIsToldSoAndNothingIsFilled) {
-    makeStore();
+TEST_P(NewHandlerOnStoreTest, AProjectHoldingTheLowestNumberIsToldSoAndNothingIsFilled) {
+    makeStore(GetParam());
     insertRows(m_store, QStringLiteral("Billing"), {32767, -32768});
     open();
     clickOption(17);
@@ -169,8 +177,8 @@ TEST_F(NewHandlerTest, AProjectHoldingTheLowestNumberIsToldSoAndNothingIsFilled)
     EXPECT_FALSE(record().CustErrNum.toText() == QStringLiteral("-32769"));
 }
 
-TEST_F(NewHandlerTest, EmptyProjectGivesTopNumberAndEmptyTitle) {
-    makeStore();
+TEST_P(NewHandlerOnStoreTest, EmptyProjectGivesTopNumberAndEmptyTitle) {
+    makeStore(GetParam());
     open();
     typeInto(line("txtCustFunctionName"), QStringLiteral("Main"));
     project()->setFocus();
@@ -197,6 +205,8 @@ TEST_F(NewHandlerTest, MissingStoreShowsOneBoxPerCauseAndStillFillsTheHandler) {
     EXPECT_EQ(boxText("txtCustErrNum"), QStringLiteral("32767"));
     EXPECT_TRUE(clipboardText().startsWith(QStringLiteral("On Error GoTo err_32767")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, NewHandlerOnStoreTest, kBothStores, storeKindName);
 
 } // namespace
 } // namespace tw::test

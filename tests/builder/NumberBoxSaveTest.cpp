@@ -1,4 +1,5 @@
 #include "support/MainWindowTest.h"
+#include "support/StoreOfKind.h"
 
 #include <ostream>
 #include <string>
@@ -16,12 +17,13 @@ void PrintTo(const NumberCase& c, std::ostream* os) {
     *os << c.typed;
 }
 
-class NumberBoxSaveTest : public MainWindowTest, public ::testing::WithParamInterface<NumberCase> {};
+class NumberBoxSaveTest : public MainWindowTest,
+                          public ::testing::WithParamInterface<std::tuple<StoreKind, NumberCase>> {};
 
 // The number box takes every 16-bit number, both ends included, and nothing beyond them.
 TEST_P(NumberBoxSaveTest, TheNumberBoxSavesExactlyTheSixteenBitRange) {
-    const NumberCase& c = GetParam();
-    makeStore();
+    const auto& [kind, c] = GetParam();
+    makeStore(kind);
     open();
     const QString number = QString::fromUtf8(c.typed);
     typeInto(line("txtCustFunctionName"), QStringLiteral("CalcTotal"));
@@ -41,20 +43,27 @@ TEST_P(NumberBoxSaveTest, TheNumberBoxSavesExactlyTheSixteenBitRange) {
         EXPECT_TRUE(window() == nullptr);
     } else {
         ASSERT_EQ(m_boxes.shown.size(), 1u);
-        EXPECT_EQ(m_boxes.shown[0].text,
-                  QStringLiteral("Refer to Error number 32759 The value %1 for field 'CustErrNum' is out of range: it "
-                                 "must be a whole number from -32768 to 32767.")
-                      .arg(number));
+        // The server's refusal names the field but not the value.
+        EXPECT_EQ(
+            m_boxes.shown[0].text,
+            kind == StoreKind::File
+                ? QStringLiteral("Refer to Error number 32759 The value %1 for field 'CustErrNum' is out of range: "
+                                 "it must be a whole number from -32768 to 32767.")
+                      .arg(number)
+                : QStringLiteral("Refer to Error number 32759 A value for field 'CustErrNum' is outside the range "
+                                 "the store allows."));
         EXPECT_EQ(countAllRows(m_store), 0);
         EXPECT_FALSE(window() == nullptr);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, NumberBoxSaveTest,
-                         ::testing::Values(NumberCase{"BelowTheBottom", "-32769", false},
-                                           NumberCase{"Bottom", "-32768", true}, NumberCase{"Top", "32767", true},
-                                           NumberCase{"AboveTheTop", "32768", false}),
-                         [](const ::testing::TestParamInfo<NumberCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ends, NumberBoxSaveTest,
+    ::testing::Combine(kBothStores,
+                       ::testing::Values(NumberCase{"BelowTheBottom", "-32769", false},
+                                         NumberCase{"Bottom", "-32768", true}, NumberCase{"Top", "32767", true},
+                                         NumberCase{"AboveTheTop", "32768", false})),
+    [](const auto& info) { return std::get<1>(info.param).name + onStore(std::get<0>(info.param)); });
 
 } // namespace
 } // namespace tw::test

@@ -11,11 +11,11 @@ namespace {
 const QChar CR(13);
 
 /// This window takes a number with Enter; meanwhile another window saves a row with it.
-class NumberClashTest : public MainWindowTest {
+class NumberClashTest : public MainWindowTest, public ::testing::WithParamInterface<StoreKind> {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        makeStore();
+        makeStore(GetParam());
     }
     void startHandler(const QString& procedure) {
         typeInto(line("txtCustFunctionName"), procedure);
@@ -46,7 +46,7 @@ protected:
     }
 };
 
-TEST_F(NumberClashTest, AnsweringNoStoresNothingAndLeavesTheWindowAsItWas) {
+TEST_P(NumberClashTest, AnsweringNoStoresNothingAndLeavesTheWindowAsItWas) {
     open();
     startHandler(QStringLiteral("PrintInvoice"));
     line("txtCustErrMB3")->setText(QStringLiteral("Invoices"));
@@ -77,7 +77,7 @@ TEST_F(NumberClashTest, AnsweringNoStoresNothingAndLeavesTheWindowAsItWas) {
     EXPECT_EQ(procedureOf(32767), QStringLiteral("CalcTotal"));
 }
 
-TEST_F(NumberClashTest, AnsweringYesTakesTheNextNumberAndKeepsTheOtherEdits) {
+TEST_P(NumberClashTest, AnsweringYesTakesTheNextNumberAndKeepsTheOtherEdits) {
     open();
     startHandler(QStringLiteral("PrintInvoice"));
     line("txtCustErrMB3")->setText(QStringLiteral("Invoices"));
@@ -117,7 +117,7 @@ TEST_F(NumberClashTest, AnsweringYesTakesTheNextNumberAndKeepsTheOtherEdits) {
     EXPECT_EQ(clipboardText(), expected);
 }
 
-TEST_F(NumberClashTest, TheSameProcedureSavedElsewhereIsUpdatedWithoutAQuestion) {
+TEST_P(NumberClashTest, TheSameProcedureSavedElsewhereIsUpdatedWithoutAQuestion) {
     open();
     startHandler(QStringLiteral("CalcTotal"));
     savedElsewhere(32767, QStringLiteral("CALCTOTAL"));
@@ -130,7 +130,7 @@ TEST_F(NumberClashTest, TheSameProcedureSavedElsewhereIsUpdatedWithoutAQuestion)
     EXPECT_EQ(procedureOf(32767), QStringLiteral("CalcTotal"));
 }
 
-TEST_F(NumberClashTest, ARecordLoadedFromTheListUpdatesItsOwnRow) {
+TEST_P(NumberClashTest, ARecordLoadedFromTheListUpdatesItsOwnRow) {
     open();
     startHandler(QStringLiteral("PrintInvoice"));
     ASSERT_EQ(boxText("txtCustErrNum"), QStringLiteral("32767"));
@@ -147,7 +147,7 @@ TEST_F(NumberClashTest, ARecordLoadedFromTheListUpdatesItsOwnRow) {
     EXPECT_EQ(procedureOf(32767), QStringLiteral("CalcGrandTotal"));
 }
 
-TEST_F(NumberClashTest, AClashOnTheLastNumberSaysNoneIsLeft) {
+TEST_P(NumberClashTest, AClashOnTheLastNumberSaysNoneIsLeft) {
     savedElsewhere(-32767, QStringLiteral("Older"));
     open();
     startHandler(QStringLiteral("PrintInvoice"));
@@ -166,6 +166,8 @@ TEST_F(NumberClashTest, AClashOnTheLastNumberSaysNoneIsLeft) {
     EXPECT_EQ(boxes(), before);
     EXPECT_EQ(countAllRows(m_store), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, NumberClashTest, kBothStores, storeKindName);
 
 } // namespace
 } // namespace tw::test

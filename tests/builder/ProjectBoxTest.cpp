@@ -1,5 +1,7 @@
 #include "support/MainWindowTest.h"
+#include "support/StoreOfKind.h"
 
+#include <QAbstractItemView>
 #include <QTest>
 
 namespace tw::test {
@@ -7,9 +9,11 @@ namespace {
 
 class ProjectBoxTest : public MainWindowTest {
 protected:
+    /// The engine of the case's store; the cases run on both say so.
+    virtual StoreKind storeKind() const { return StoreKind::File; }
     void SetUp() override {
         MainWindowTest::SetUp();
-        makeStore();
+        makeStore(storeKind());
         insertRows(m_store, QStringLiteral("Billing"), {32767, 32760, 32766});
         insertRows(m_store, QStringLiteral("BILLING"), {32765});
         insertRows(m_store, QStringLiteral("alpha"), {32767});
@@ -30,7 +34,13 @@ protected:
     }
 };
 
-TEST_F(ProjectBoxTest, ListHoldsEachProjectOnceInOrderIgnoringCase) {
+/// The cases that read or write the store, run on each engine.
+class ProjectBoxOnStoreTest : public ProjectBoxTest, public ::testing::WithParamInterface<StoreKind> {
+protected:
+    StoreKind storeKind() const override { return GetParam(); }
+};
+
+TEST_P(ProjectBoxOnStoreTest, ListHoldsEachProjectOnceInOrderIgnoringCase) {
     ASSERT_EQ(listed().size(), 5);
     EXPECT_EQ(listed()[0], QStringLiteral("100%_done"));
     EXPECT_EQ(listed()[1], QStringLiteral("alpha"));
@@ -39,7 +49,28 @@ TEST_F(ProjectBoxTest, ListHoldsEachProjectOnceInOrderIgnoringCase) {
     EXPECT_EQ(listed()[4], QStringLiteral("Star*Project"));
 }
 
-TEST_F(ProjectBoxTest, TypingTheStartOfAStoredNameCompletesIt) {
+TEST_P(ProjectBoxOnStoreTest, TheDropDownShowsTheListAndAClickedNameFillsTheBox) {
+    project()->showPopup();
+    QAbstractItemView* list = project()->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }));
+    ASSERT_EQ(list->model()->rowCount(), 5);
+    const QModelIndex name = list->model()->index(3, 0);
+    EXPECT_EQ(name.data().toString(), QStringLiteral("O'Brien"));
+    list->scrollTo(name);
+    const QPoint at = list->visualRect(name).center();
+    QTest::mouseMove(list->viewport(), at);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }));
+    EXPECT_EQ(shown(), QStringLiteral("O'Brien"));
+    EXPECT_EQ(record().Project, Variant(QStringLiteral("O'Brien")));
+}
+
+TEST_F(ProjectBoxTest, OnlyItsOwnTypeAheadCompletesWhatIsTyped) {
+    EXPECT_EQ(project()->completer(), nullptr);
+    EXPECT_EQ(project()->lineEdit()->completer(), nullptr);
+}
+
+TEST_P(ProjectBoxOnStoreTest, TypingTheStartOfAStoredNameCompletesIt) {
     typeInto(project(), QStringLiteral("al"));
     EXPECT_EQ(shown(), QStringLiteral("alpha"));
     EXPECT_EQ(selected(), QStringLiteral("pha"));
@@ -52,14 +83,14 @@ TEST_F(ProjectBoxTest, TypingTheStartOfAStoredNameCompletesIt) {
     EXPECT_EQ(prefix(), QStringLiteral("alp"));
 }
 
-TEST_F(ProjectBoxTest, TypingWithoutAMatchLeavesWhatWasTyped) {
+TEST_P(ProjectBoxOnStoreTest, TypingWithoutAMatchLeavesWhatWasTyped) {
     typeInto(project(), QStringLiteral("alx"));
     EXPECT_EQ(shown(), QStringLiteral("alx"));
     EXPECT_EQ(prefix(), QStringLiteral("alx"));
     EXPECT_EQ(record().Project, Variant(QStringLiteral("alx")));
 }
 
-TEST_F(ProjectBoxTest, SpecialCharactersAreTypedAndCompletedLiterally) {
+TEST_P(ProjectBoxOnStoreTest, SpecialCharactersAreTypedAndCompletedLiterally) {
     for (const auto& [typed, completed] : {std::pair{"O'", "O'Brien"},
                                            {"star*", "Star*Project"},
                                            {"100%_", "100%_done"},
@@ -112,7 +143,7 @@ TEST_F(ProjectBoxTest, LeavingAndComingBackStartsAfresh) {
     EXPECT_EQ(prefix(), QString());
 }
 
-TEST_F(ProjectBoxTest, EnterWithoutProcedureListsRowsAscendingAndKeepsFocusInTheBox) {
+TEST_P(ProjectBoxOnStoreTest, EnterWithoutProcedureListsRowsAscendingAndKeepsFocusInTheBox) {
     typeInto(project(), QStringLiteral("billing"));
     QTest::keyClick(project(), Qt::Key_Return);
     settle();
@@ -140,13 +171,15 @@ TEST_F(ProjectBoxTest, DoubleClickBringsTheRecordListBack) {
     EXPECT_EQ(grid(1)->model()->rowCount(), 0);
 }
 
-TEST_F(ProjectBoxTest, DoubleClickWithoutProcedureListsTheRows) {
+TEST_P(ProjectBoxOnStoreTest, DoubleClickWithoutProcedureListsTheRows) {
     project()->lineEdit()->setText(QStringLiteral("alpha"));
     QTest::mouseDClick(project()->lineEdit(), Qt::LeftButton);
     settle();
     EXPECT_EQ(grid(1)->model()->data(grid(1)->model()->index(0, 0)).toLongLong(), 32767);
     EXPECT_EQ(focused(), line("txtCustFunctionName"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ProjectBoxOnStoreTest, kBothStores, storeKindName);
 
 } // namespace
 } // namespace tw::test

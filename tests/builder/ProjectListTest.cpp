@@ -1,4 +1,5 @@
 #include "support/MainWindowTest.h"
+#include "support/StoreOfKind.h"
 
 #include <QStringList>
 
@@ -7,9 +8,11 @@ namespace {
 
 class ProjectListTest : public MainWindowTest {
 protected:
+    /// The engine of the case's store; the cases run on both say so.
+    virtual StoreKind storeKind() const { return StoreKind::File; }
     void SetUp() override {
         MainWindowTest::SetUp();
-        makeStore();
+        makeStore(storeKind());
         insertRows(m_store, QStringLiteral("Alpha"), {32767});
         insertRows(m_store, QStringLiteral("Beta"), {32767, 32766});
         open();
@@ -24,7 +27,13 @@ protected:
     }
 };
 
-TEST_F(ProjectListTest, RefillingTheListKeepsWhatTheUserTyped) {
+/// The cases that read or write the store, run on each engine.
+class ProjectListOnStoreTest : public ProjectListTest, public ::testing::WithParamInterface<StoreKind> {
+protected:
+    StoreKind storeKind() const override { return GetParam(); }
+};
+
+TEST_P(ProjectListOnStoreTest, RefillingTheListKeepsWhatTheUserTyped) {
     ASSERT_EQ(listed(), (QStringList{"Alpha", "Beta"}));
     for (const QString& typed : {QStringLiteral("Gamma"), QStringLiteral("Al"), QStringLiteral("beta")}) {
         SCOPED_TRACE(typed.toStdString());
@@ -38,7 +47,7 @@ TEST_F(ProjectListTest, RefillingTheListKeepsWhatTheUserTyped) {
     }
 }
 
-TEST_F(ProjectListTest, AProjectStaysListedAfterItsLastRowIsDeleted) {
+TEST_P(ProjectListOnStoreTest, AProjectStaysListedAfterItsLastRowIsDeleted) {
     project()->lineEdit()->setText(QStringLiteral("Alpha"));
     line("txtCustErrNum")->setText(QStringLiteral("32767"));
     m_boxes.answers = {answer::Yes};
@@ -50,6 +59,8 @@ TEST_F(ProjectListTest, AProjectStaysListedAfterItsLastRowIsDeleted) {
     EXPECT_EQ(listed(), (QStringList{"Alpha", "Beta"}));
     EXPECT_EQ(project()->currentText(), QStringLiteral("Alpha"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ProjectListOnStoreTest, kBothStores, storeKindName);
 
 } // namespace
 } // namespace tw::test

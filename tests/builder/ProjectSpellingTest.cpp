@@ -1,16 +1,17 @@
 #include "builder/DeleteRecord.h"
 #include "builder/LoadRecord.h"
 #include "support/MainWindowTest.h"
+#include "support/StoreOfKind.h"
 
 namespace tw::test {
 namespace {
 
 // Names that differ only in the case of non-ASCII letters are one project, as ASCII ones are.
-class ProjectSpellingTest : public MainWindowTest {
+class ProjectSpellingTest : public MainWindowTest, public ::testing::WithParamInterface<StoreKind> {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        makeStore();
+        makeStore(GetParam());
         insertRows(m_store, QStringLiteral("Ärger"), {32767, 32766});
         insertRows(m_store, QStringLiteral("Demo"), {32767});
         insertRows(m_store, QStringLiteral("Arger"), {32767, 32766, 32765, 32764});
@@ -24,19 +25,20 @@ protected:
         settle();
     }
     int listedRows() const { return grid(1)->model()->rowCount() - 1; } // without the new-row line
-    /// Rows whose project is spelt exactly so.
+    /// Rows whose project is spelt exactly so, compared here: each engine compares without regard to case.
     int rowsSpelt(const QString& spelling) {
         engine::Database db = engine::Database::open(m_store);
-        return static_cast<int>(
-            db.OpenRecordset(engine::Query::readOnly(QStringLiteral("SELECT COUNT(*) AS [n] FROM [Custom Error "
-                                                                    "Numbers] WHERE [Project] = ?1 COLLATE BINARY"),
-                                                     {Variant(spelling)}))
-                .Field(QStringLiteral("n"))
-                .toInteger());
+        engine::Recordset rs =
+            db.OpenRecordset(engine::Query::readOnly(QStringLiteral("SELECT [Project] FROM [Custom Error Numbers]")));
+        int n = 0;
+        for (; !rs.AtEOF(); rs.MoveNext()) {
+            n += rs.Field(QStringLiteral("Project")).toText() == spelling ? 1 : 0;
+        }
+        return n;
     }
 };
 
-TEST_F(ProjectSpellingTest, OtherCaseGetsTheNextNumberAndSavesUnderTheStoredSpelling) {
+TEST_P(ProjectSpellingTest, OtherCaseGetsTheNextNumberAndSavesUnderTheStoredSpelling) {
     enter(QStringLiteral("ärger"), QStringLiteral("Scold"));
 
     EXPECT_TRUE(m_boxes.shown.empty());
@@ -50,7 +52,7 @@ TEST_F(ProjectSpellingTest, OtherCaseGetsTheNextNumberAndSavesUnderTheStoredSpel
     EXPECT_EQ(rowsSpelt(QStringLiteral("ärger")), 0);
 }
 
-TEST_F(ProjectSpellingTest, AsciiCaseStillSharesTheNumbering) {
+TEST_P(ProjectSpellingTest, AsciiCaseStillSharesTheNumbering) {
     enter(QStringLiteral("DEMO"), QStringLiteral("Show"));
     EXPECT_EQ(boxText("txtCustErrNum"), QStringLiteral("32766"));
     EXPECT_EQ(listedRows(), 1);
@@ -60,7 +62,7 @@ TEST_F(ProjectSpellingTest, AsciiCaseStillSharesTheNumbering) {
     EXPECT_EQ(rowsSpelt(QStringLiteral("Demo")), 2);
 }
 
-TEST_F(ProjectSpellingTest, NameWithNoStoredMatchIsUsedAsTyped) {
+TEST_P(ProjectSpellingTest, NameWithNoStoredMatchIsUsedAsTyped) {
     enter(QStringLiteral("Öl"), QStringLiteral("Pour"));
     EXPECT_EQ(boxText("txtCustErrNum"), QStringLiteral("32767"));
     EXPECT_EQ(listedRows(), 0);
@@ -69,7 +71,7 @@ TEST_F(ProjectSpellingTest, NameWithNoStoredMatchIsUsedAsTyped) {
     EXPECT_EQ(rowsSpelt(QStringLiteral("Öl")), 1);
 }
 
-TEST_F(ProjectSpellingTest, ListLoadAndDeleteFindTheStoredRows) {
+TEST_P(ProjectSpellingTest, ListLoadAndDeleteFindTheStoredRows) {
     project()->lineEdit()->setText(QStringLiteral("ÄRGER"));
     project()->setFocus();
     pressKey(project(), Qt::Key_Return); // no procedure name: the record list
@@ -89,6 +91,8 @@ TEST_F(ProjectSpellingTest, ListLoadAndDeleteFindTheStoredRows) {
     EXPECT_EQ(rowsSpelt(QStringLiteral("Ärger")), 1);
     EXPECT_EQ(countAllRows(m_store), 6);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ProjectSpellingTest, kBothStores, storeKindName);
 
 } // namespace
 } // namespace tw::test

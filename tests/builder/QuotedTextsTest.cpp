@@ -1,5 +1,6 @@
 #include "platform/Engine.h"
 #include "support/MainWindowTest.h"
+#include "support/StoreOfKind.h"
 
 #include <QTest>
 
@@ -34,8 +35,10 @@ TEST_F(QuotedTextsTest, NewHandlerDoublesTheQuotesOfTheTitle) {
     EXPECT_EQ(m_state.HandlerSnippet, clipboardText());
 }
 
-TEST_F(QuotedTextsTest, SaveDoublesTheQuotesOnTheClipboardAndStoresTheTextAsTyped) {
-    makeStore();
+class QuotedTextsOnStoreTest : public QuotedTextsTest, public ::testing::WithParamInterface<StoreKind> {};
+
+TEST_P(QuotedTextsOnStoreTest, SaveDoublesTheQuotesOnTheClipboardAndStoresTheTextAsTyped) {
+    makeStore(GetParam());
     open();
     startHandler(QStringLiteral("Billing"));
     message()->clear();
@@ -55,6 +58,8 @@ TEST_F(QuotedTextsTest, SaveDoublesTheQuotesOnTheClipboardAndStoresTheTextAsType
     EXPECT_EQ(rs.Field(QStringLiteral("CustErrMB1")).toText(), QStringLiteral("File \"data.txt\" missing"));
     EXPECT_EQ(rs.Field(QStringLiteral("CustErrMB3")).toText(), QStringLiteral("Say \"hi\""));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, QuotedTextsOnStoreTest, kBothStores, storeKindName);
 
 } // namespace
 } // namespace tw::test

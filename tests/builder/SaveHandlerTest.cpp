@@ -67,8 +67,10 @@ TEST_F(SaveHandlerTest, SeveralEmptyBoxesGiveOneMessageAndTheFirstFocus) {
     expectStoppedAt(line("txtCustErrStmt"));
 }
 
-TEST_F(SaveHandlerTest, NewPairAddsOneRowAndSavingAgainUpdatesIt) {
-    makeStore();
+class SaveOnStoreTest : public SaveHandlerTest, public ::testing::WithParamInterface<StoreKind> {};
+
+TEST_P(SaveOnStoreTest, NewPairAddsOneRowAndSavingAgainUpdatesIt) {
+    makeStore(GetParam());
     insertRow(m_store, sampleRecord(QStringLiteral("Payroll"), 32767));
     open();
     fillAll();
@@ -94,6 +96,8 @@ TEST_F(SaveHandlerTest, NewPairAddsOneRowAndSavingAgainUpdatesIt) {
     EXPECT_TRUE(clipboardText().endsWith(QStringLiteral("\rExit Sub")));
 }
 
+INSTANTIATE_TEST_SUITE_P(Engines, SaveOnStoreTest, kBothStores, storeKindName);
+
 struct BadNumber {
     const char* name;
     const char* number;
@@ -101,36 +105,39 @@ struct BadNumber {
     friend void PrintTo(const BadNumber& c, std::ostream* os) { *os << c.name; }
 };
 
-class SaveFailures : public SaveHandlerTest, public ::testing::WithParamInterface<BadNumber> {};
+class SaveFailures : public SaveHandlerTest, public ::testing::WithParamInterface<std::tuple<StoreKind, BadNumber>> {};
 
 TEST_P(SaveFailures, FailureKeepsWindowContentsAndClipboardAndWritesNothing) {
-    makeStore();
+    const auto& [kind, bad] = GetParam();
+    makeStore(kind);
     open();
     fillAll();
-    line("txtCustErrNum")->setText(QString::fromUtf8(GetParam().number));
+    line("txtCustErrNum")->setText(QString::fromUtf8(bad.number));
     line("txtCustErrStmt")->setFocus();
     setClipboardText(QStringLiteral("before"));
     trigger("mnuSaveCopyExit");
     settle();
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_TRUE(m_boxes.shown[0].text.startsWith(QStringLiteral("Refer to Error number 32759 ")));
-    EXPECT_TRUE(m_boxes.shown[0].text.contains(QString::fromUtf8(GetParam().failure)))
-        << m_boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(m_boxes.shown[0].text.contains(QString::fromUtf8(bad.failure))) << m_boxes.shown[0].text.toStdString();
     EXPECT_EQ(m_boxes.shown[0].buttons, 0);
     EXPECT_EQ(m_boxes.shown[0].title, QStringLiteral("VB32Trapwise"));
     EXPECT_EQ(countAllRows(m_store), 0);
     EXPECT_EQ(clipboardText(), QStringLiteral("before"));
     ASSERT_FALSE(window() == nullptr) << "the window stays open after a failed save";
-    EXPECT_EQ(boxText("txtCustErrNum"), QString::fromUtf8(GetParam().number));
+    EXPECT_EQ(boxText("txtCustErrNum"), QString::fromUtf8(bad.number));
     EXPECT_EQ(boxText("txtCustFunctionName"), QStringLiteral("CalcTotal"));
     EXPECT_EQ(focused(), line("txtCustErrStmt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveFailures,
-                         ::testing::Values(BadNumber{"Letters", "12ab", "Type mismatch"},
-                                           BadNumber{"Empty", "", "Type mismatch"},
-                                           BadNumber{"OutOfRange", "40000", "CustErrNum"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Combine(kBothStores,
+                                            ::testing::Values(BadNumber{"Letters", "12ab", "Type mismatch"},
+                                                              BadNumber{"Empty", "", "Type mismatch"},
+                                                              BadNumber{"OutOfRange", "40000", "CustErrNum"})),
+                         [](const auto& info) {
+                             return std::string(std::get<1>(info.param).name) + onStore(std::get<0>(info.param));
+                         });
 
 TEST_F(SaveHandlerTest, MissingStoreFailsBeforeAnyFieldIsTested) {
     open(); // no store, and every box empty

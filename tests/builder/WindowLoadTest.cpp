@@ -1,4 +1,6 @@
 #include "support/MainWindowTest.h"
+#include "support/ServerTest.h"
+#include "support/StoreOfKind.h"
 
 #include <QFileInfo>
 
@@ -18,6 +20,27 @@ TEST_F(WindowLoadTest, WithoutAStoreTheProjectListFailsAloneAndStaysEmpty) {
     EXPECT_EQ(m_boxes.shown[0].title, QStringLiteral("VB32Trapwise"));
     EXPECT_EQ(project()->count(), 0);
     EXPECT_FALSE(QFile::exists(m_store)) << "the program never creates a store";
+}
+
+TEST_F(WindowLoadTest, AServerStoreThatCannotBeReachedIsNamedWithoutItsPassword) {
+    const QString secret = QStringLiteral("Sekr1tPw");
+    const StoreChoice chosen(addressOfDatabase(testServerAddress(), QStringLiteral("tw_no_such_store")) +
+                             QStringLiteral(" password=") + secret);
+    open();
+    typeInto(line("txtCustFunctionName"), QStringLiteral("CalcTotal"));
+    enterProject(QStringLiteral("Billing"));
+    trigger("mnuSaveCopyExit");
+    settle();
+    // The list at the load, the new handler's look-up and its list, and the save each report it.
+    ASSERT_GE(m_boxes.shown.size(), 4u);
+    for (const auto& box : m_boxes.shown) {
+        EXPECT_TRUE(box.text.contains(QStringLiteral("tw_no_such_store"))) << box.text.toStdString();
+        EXPECT_FALSE(box.text.contains(secret)) << box.text.toStdString();
+    }
+    EXPECT_TRUE(m_boxes.shown.front().text.startsWith(QStringLiteral("Refer to Error number 32764 ")));
+    EXPECT_TRUE(m_boxes.shown.back().text.startsWith(QStringLiteral("Refer to Error number 32759 ")));
+    EXPECT_FALSE(m_state.store.DatabaseShown.contains(secret));
+    EXPECT_TRUE(m_state.store.DatabaseShown.contains(QStringLiteral("tw_no_such_store")));
 }
 
 TEST_F(WindowLoadTest, EnterThatCannotListTheRowsReportsAndSendsNoTab) {

@@ -2,11 +2,13 @@
 #include "platform/RuntimeMessages.h"
 #include "support/FakeSeams.h"
 #include "support/MainWindowTest.h"
+#include "support/StoreOfKind.h"
 
 #include <QApplication>
 #include <QFile>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -64,6 +66,12 @@ protected:
         m_data3.setDatabaseName(m_state.store.DatabasePath);
         m_data3.setRecordSource(engine::Query::wholeTable(kVBErrorsTable));
     }
+    /// An empty store of that kind for the case, the one the catalogue works on.
+    void makeStore(StoreKind kind) {
+        m_storeOfKind.emplace(kind, dir());
+        m_state.store.DatabasePath = m_storeOfKind->address();
+        m_data3.setDatabaseName(m_state.store.DatabasePath);
+    }
     int storedCodes() {
         engine::Database db = engine::Database::open(m_state.store.DatabasePath);
         return static_cast<int>(db.OpenRecordset(kVBErrorsTable).RecordCount());
@@ -79,6 +87,7 @@ protected:
         }
         return rows;
     }
+    std::optional<StoreOfKind> m_storeOfKind;
     ModuleState m_state;
     DataSource m_data3{QStringLiteral("Data3")};
     RecordingCatalogueView m_view;
@@ -87,8 +96,11 @@ protected:
     CatalogueContext m_ctx{m_state.store, m_data3, m_view, m_boxes, m_pointer};
 };
 
-TEST_F(CatalogueTest, RebuildKeepsEveryCodeWithATextOfItsOwnOnce) {
-    makeStore();
+/// The cases that read or write the store, run on each engine.
+class CatalogueOnStoreTest : public CatalogueTest, public ::testing::WithParamInterface<StoreKind> {};
+
+TEST_P(CatalogueOnStoreTest, RebuildKeepsEveryCodeWithATextOfItsOwnOnce) {
+    makeStore(GetParam());
     GetVBErrors(m_ctx);
     GetVBErrors(m_ctx);
     EXPECT_TRUE(m_boxes.shown.empty());
@@ -125,8 +137,8 @@ TEST_F(CatalogueTest, RebuildWithoutAStoreShowsOneBoxPerCauseAndStillShowsTheGri
     EXPECT_FALSE(QFile::exists(m_state.store.DatabasePath));
 }
 
-TEST_F(CatalogueTest, DeleteAsksThenEmptiesTheTable) {
-    makeStore();
+TEST_P(CatalogueOnStoreTest, DeleteAsksThenEmptiesTheTable) {
+    makeStore(GetParam());
     GetVBErrors(m_ctx);
     m_boxes.answers = {answer::No};
     DeleteVBErrors(m_ctx);
@@ -149,10 +161,12 @@ TEST_F(CatalogueTest, DeleteAsksThenEmptiesTheTable) {
     EXPECT_TRUE(m_boxes.shown[1].text.contains(QStringLiteral("No current record")));
 }
 
-class CatalogueWindowTest : public MainWindowTest {};
+INSTANTIATE_TEST_SUITE_P(Engines, CatalogueOnStoreTest, kBothStores, storeKindName);
 
-TEST_F(CatalogueWindowTest, MenuCommandsShowTheCatalogueInPlaceOfTheRecordList) {
-    makeStore();
+class CatalogueWindowTest : public MainWindowTest, public ::testing::WithParamInterface<StoreKind> {};
+
+TEST_P(CatalogueWindowTest, MenuCommandsShowTheCatalogueInPlaceOfTheRecordList) {
+    makeStore(GetParam());
     open();
     EXPECT_FALSE(grid(2)->isVisible());
     trigger("mnuGetVBErrors");
@@ -163,12 +177,21 @@ TEST_F(CatalogueWindowTest, MenuCommandsShowTheCatalogueInPlaceOfTheRecordList) 
     EXPECT_EQ(grid(2)->model()->rowCount(), static_cast<int>(sourceTable().size()));
     EXPECT_EQ(grid(2)->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("VBErrors"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    // The catalogue accepts changes in place, but neither adds nor deletes rows.
+    // The catalogue accepts changes in place, written to the store, but neither adds nor deletes rows.
     const QModelIndex text = grid(2)->model()->index(0, 1);
+    const int code = grid(2)->model()->index(0, 0).data().toInt();
     EXPECT_TRUE(grid(2)->model()->setData(text, QStringLiteral("Edited")));
     EXPECT_EQ(grid(2)->model()->data(text).toString(), QStringLiteral("Edited"));
+    engine::Database db = engine::Database::open(m_store);
+    const engine::Recordset stored = db.OpenRecordset(engine::Query::readOnly(
+        QStringLiteral("SELECT [VBErrorText] FROM [VB Error Codes] WHERE [VBErrorCode] = ?1"), {Variant(code)}));
+    ASSERT_EQ(stored.RecordCount(), 1);
+    EXPECT_EQ(stored.Field(kVBErrorTextField).toText(), QStringLiteral("Edited"));
     EXPECT_FALSE(grid(2)->model()->removeRow(0));
+    EXPECT_EQ(grid(2)->model()->rowCount(), static_cast<int>(sourceTable().size()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, CatalogueWindowTest, kBothStores, storeKindName);
 
 } // namespace
 } // namespace tw::test

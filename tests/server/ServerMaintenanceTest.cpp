@@ -26,6 +26,20 @@ TEST_F(ServerMaintenanceTest, CompactsInPlaceWhileAnotherClientIsConnected) {
     EXPECT_EQ(serverrows::lowestNumber(other, Variant("p3")), Variant(32767 - 99)) << "the rows stay";
 }
 
+TEST_F(ServerMaintenanceTest, AClientThatHoldsATableBeyondTheWaitMakesItFailAsBusyAndKeepsItsWork) {
+    makeServerStore();
+    const engine::pg::PgConnection holder = connect();
+    holder.exec(QStringLiteral("BEGIN"));
+    holder.exec(QStringLiteral("INSERT INTO \"Custom Error Numbers\" (\"Project\", \"CustErrNum\") VALUES ('P', 1)"));
+    const engine::pg::PgConnection conn = connect();
+    const QString message = failureOf([&] { compactServerStore(conn, std::chrono::milliseconds(200)); });
+    EXPECT_EQ(message,
+              QStringLiteral("The store '%1' is in use by another program; try again in a moment.").arg(conn.shown()));
+    holder.exec(QStringLiteral("COMMIT"));
+    EXPECT_EQ(serverrows::lowestNumber(conn, Variant("p")), Variant(1)) << "the other client's row stays";
+    compactServerStore(conn);
+}
+
 TEST_F(ServerMaintenanceTest, ADatabaseWithoutTheStoreFailsNamingTheTable) {
     const engine::pg::PgConnection conn = connect();
     const QString message = failureOf([&] { compactServerStore(conn); });

@@ -1,5 +1,6 @@
 #include "platform/Engine.h"
 #include "store/CustomErrorQueries.h"
+#include "store/ProjectList.h"
 #include "store/ServerRows.h"
 #include "store/ServerSchema.h"
 #include "support/ServerTest.h"
@@ -114,17 +115,24 @@ TEST_F(ServerStoreTest, TheProjectListAgreesWithTheStoreFile) {
         serverrows::saveRow(conn, row(name, number, QStringLiteral("Proc")), false);
         --number;
     }
-    engine::Database db = engine::Database::open(file);
-    const engine::Recordset fromFile = db.OpenRecordset(queries::distinctProjects());
-    QStringList fileList;
-    for (int r = 0; r < fromFile.rowCount(); ++r) {
-        fileList << fromFile.value(r, 0).toText().toLower();
-    }
-    QStringList serverList;
+    // The list as the window's project box gets it, from each store.
+    const auto listed = [](const QString& store) {
+        engine::Database db = engine::Database::open(store);
+        const engine::Recordset rs = db.OpenRecordset(projectlist::ensuredListQuery(db));
+        QStringList names;
+        for (int r = 0; r < rs.rowCount(); ++r) {
+            names << rs.value(r, 0).toText().toLower();
+        }
+        return names;
+    };
+    const QStringList fileList = listed(file);
+    EXPECT_EQ(fileList.size(), 13) << "three spellings of billing and two of emile are one project each";
+    EXPECT_EQ(listed(database()), fileList);
+    QStringList helperList;
     for (const QString& name : serverrows::projectList(conn)) {
-        serverList << name.toLower();
+        helperList << name.toLower();
     }
-    EXPECT_EQ(serverList, fileList);
+    EXPECT_EQ(helperList, fileList);
 }
 
 TEST_F(ServerStoreTest, ProjectsOfAnySpellingShareOneNumbering) {

@@ -75,6 +75,38 @@ TEST_F(StoreCopyTest, AFileMovesToTheServerAndBackWithEveryRowAsItWas) {
     EXPECT_EQ(fileRows(returned, catalogueSql()), fileRows(file, catalogueSql()));
 }
 
+TEST_F(StoreCopyTest, RowsComeBackInTheOrderTheyWereWrittenThoughChangedOnTheServer) {
+    const QString server = makeServerStore();
+    insertRows(server, QStringLiteral("Billing"), {32767, 32766, 32765});
+    // A changed row moves within the server's table; its key stays.
+    connect().exec(QStringLiteral("UPDATE \"Custom Error Numbers\" SET \"CustFunctionName\" = 'Changed' "
+                                  "WHERE \"CustErrNum\" = 32767"));
+    makeStore();
+
+    copyStore(storeAt(server), storeAt(dir()));
+
+    const Rows rows = fileRows(path(QStringLiteral("Tallowin.mdb")),
+                               QStringLiteral("SELECT [CustErrNum], [CustFunctionName] FROM [Custom Error Numbers] "
+                                              "ORDER BY rowid"));
+    EXPECT_EQ(rows, (Rows{{Variant(32767), Variant(QStringLiteral("Changed"))},
+                          {Variant(32766), Variant(QStringLiteral("Proc"))},
+                          {Variant(32765), Variant(QStringLiteral("Proc"))}}));
+}
+
+TEST_F(StoreCopyTest, AServerStoreMadeBeforeRowsHadKeysIsCopiedWhole) {
+    const QString server = makeServerStore();
+    insertRows(server, QStringLiteral("Billing"), {32767, 32766});
+    for (const char* table : {"Custom Error Numbers", "VB Error Codes"}) {
+        connect().exec(QStringLiteral("ALTER TABLE \"%1\" DROP COLUMN rowid").arg(QLatin1String(table)));
+    }
+    makeStore();
+
+    const CopiedRows copied = copyStore(storeAt(server), storeAt(dir()));
+
+    EXPECT_EQ(copied.customErrors, 2);
+    EXPECT_EQ(countAllRows(path(QStringLiteral("Tallowin.mdb"))), 2);
+}
+
 TEST_F(StoreCopyTest, ATargetThatHoldsRowsIsRefusedAndKeepsThem) {
     const QString file = demoFile();
     const QString server = makeServerStore();

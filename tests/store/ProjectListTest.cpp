@@ -208,5 +208,35 @@ TEST_F(ProjectListTest, LoadProjectListGivesTheStoreTheListAndShowsIt) {
                                   QStringLiteral("Ärger")}));
 }
 
+TEST_F(ProjectListTest, TheListReadByKeyKeepsEveryEntryWhileOtherProgramsWrite) {
+    const test::RawDb raw = test::openRaw(m_store);
+    // More projects than one page of the list, so that later entries are read after the writes.
+    QStringList values;
+    for (int p = 0; p < 150; ++p) {
+        values << QStringLiteral("('P%1', 100)").arg(p, 3, 10, QLatin1Char('0'));
+    }
+    test::execRaw(raw.get(), QStringLiteral("INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum]) VALUES ") +
+                                 values.join(u','));
+    engine::Database db = engine::Database::open(m_store);
+    const engine::Recordset list = db.OpenRecordset(projectlist::ensuredListQuery(db));
+    ASSERT_EQ(list.rowCount(), 150);
+
+    // Another program writes every project: a new first row in another spelling, a row added and
+    // one deleted.
+    test::execRaw(raw.get(),
+                  QStringLiteral("INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum]) "
+                                 "SELECT lower([Project]), 1 FROM [Custom Error Numbers]; "
+                                 "INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum]) "
+                                 "SELECT [Project], 200 FROM [Custom Error Numbers] WHERE [CustErrNum] = 100; "
+                                 "DELETE FROM [Custom Error Numbers] WHERE [CustErrNum] = 100"));
+
+    for (int r = 0; r < list.rowCount(); ++r) {
+        ASSERT_FALSE(list.rowDeleted(r)) << "entry " << r;
+    }
+    // The first page was read before the writes; the later ones show the new spelling.
+    EXPECT_EQ(list.value(149, 0).toText(), QStringLiteral("p149"));
+    EXPECT_EQ(line(test::columnRaw(raw.get(), kKept)), line(distinct(raw.get())));
+}
+
 } // namespace
 } // namespace tw

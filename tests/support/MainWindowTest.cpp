@@ -19,7 +19,14 @@ void MainWindowTest::SetUp() {
 
 void MainWindowTest::TearDown() {
     delete m_window.data();
+    m_storeOfKind.reset();
     TempDirTest::TearDown();
+}
+
+QString MainWindowTest::makeStore(StoreKind kind) {
+    m_storeOfKind.emplace(kind, dir());
+    m_store = m_storeOfKind->address();
+    return m_store;
 }
 
 FrmMain* MainWindowTest::open() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/FakeSeams.h"
+#include "support/StoreOfKind.h"
 #include "support/StoreRows.h"
 #include "support/TempDirTest.h"
 #include "ui/FrmMain.h"
@@ -13,6 +14,8 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QTableView>
+
+#include <optional>
 
 namespace tw::test {
 
@@ -29,6 +32,11 @@ protected:
     FrmMainBehaviour& behaviour() const;
     HandlerContext& ctx() const { return behaviour().handlerContext(); }
     CustErrRecord& record() { return m_state.CustErrRecord; }
+
+    using TempDirTest::makeStore;
+    /// An empty store of that kind, the one the window finds, kept until the case ends; m_store is
+    /// then its path or address.
+    QString makeStore(StoreKind kind);
 
     QLineEdit* line(const char* name) const;
     QPlainTextEdit* message() const;
@@ -61,6 +69,7 @@ protected:
 
 private:
     QPointer<FrmMain> m_window;
+    std::optional<StoreOfKind> m_storeOfKind;
 };
 
 } // namespace tw::test

@@ -56,4 +56,29 @@ StoreOfKind::~StoreOfKind() {
     }
 }
 
+StoreChoice::StoreChoice(const QString& choice) {
+    const QByteArray name = kStoreEnvironment.toLatin1();
+    m_had = qEnvironmentVariableIsSet(name.constData());
+    m_old = qgetenv(name.constData());
+    choose(choice);
+}
+
+StoreChoice::~StoreChoice() {
+    const QByteArray name = kStoreEnvironment.toLatin1();
+    if (m_had) {
+        qputenv(name.constData(), m_old);
+    } else {
+        qunsetenv(name.constData());
+    }
+}
+
+void StoreChoice::choose(const QString& choice) {
+    const QByteArray name = kStoreEnvironment.toLatin1();
+    if (choice.isEmpty()) {
+        qunsetenv(name.constData());
+    } else {
+        qputenv(name.constData(), choice.toUtf8());
+    }
+}
+
 } // namespace tw::test

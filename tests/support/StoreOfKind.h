@@ -16,6 +16,10 @@ enum class StoreKind { File, Server };
 void PrintTo(StoreKind kind, std::ostream* os);
 /// The case's name: "File" or "Server".
 std::string storeKindName(const ::testing::TestParamInfo<StoreKind>& info);
+/// For the end of a combined case's name: "OnFile" or "OnServer".
+inline std::string onStore(StoreKind kind) {
+    return kind == StoreKind::File ? "OnFile" : "OnServer";
+}
 
 /// For a case run on each engine:
 ///   class XTest : public TempDirTest, public ::testing::WithParamInterface<StoreKind> {};
@@ -43,6 +47,24 @@ private:
     QString m_address;
     QByteArray m_oldChoice;
     bool m_hadChoice = false;
+};
+
+/// While it lives, TRAPWISE_STORE names the given folder or server, or is unset when choice is
+/// empty, so that no case reaches a store the user running the tests has chosen; it is restored
+/// afterwards.
+class StoreChoice {
+public:
+    explicit StoreChoice(const QString& choice = {});
+    ~StoreChoice();
+    StoreChoice(const StoreChoice&) = delete;
+    StoreChoice& operator=(const StoreChoice&) = delete;
+
+    /// Names another folder or server, or none.
+    void choose(const QString& choice);
+
+private:
+    QByteArray m_old;
+    bool m_had = false;
 };
 
 } // namespace tw::test

@@ -43,9 +43,11 @@ void TempDirTest::SetUp() {
     m_oldWindir = qgetenv("WINDIR");
     QDir().mkpath(windir());
     qputenv("WINDIR", windir().toLocal8Bit());
+    m_noChoice.emplace();
 }
 
 void TempDirTest::TearDown() {
+    m_noChoice.reset();
     QDir::setCurrent(m_oldCwd);
     if (m_hadWindir) {
         qputenv("WINDIR", m_oldWindir);

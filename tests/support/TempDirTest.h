@@ -1,10 +1,13 @@
 #pragma once
 
+#include "support/StoreOfKind.h"
+
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +22,8 @@ void writeFile(const QString& path, const QByteArray& bytes);
 QString failureOf(const std::function<void()>& action);
 
 /// Runs each test in a fresh temporary directory as the current directory, with its own WINDIR
-/// (a subdirectory), and restores both afterwards. Nothing is written anywhere else.
+/// (a subdirectory), and restores both afterwards. Nothing is written anywhere else, and no store
+/// that TRAPWISE_STORE of the person running the tests names is reached.
 class TempDirTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -42,6 +46,7 @@ private:
     QString m_oldCwd;
     QByteArray m_oldWindir;
     bool m_hadWindir = false;
+    std::optional<StoreChoice> m_noChoice;
 };
 
 } // namespace tw::test

@@ -71,6 +71,26 @@ TEST_F(FrmAboutTest, HasItsControlsInTheirPlaces) {
     }
 }
 
+TEST_F(FrmAboutTest, NamesTheStoreInUseWithinTheSummaryBlock) {
+    FrmMain* main = openMain();
+    for (const QString& store : {QStringLiteral("/home/ann/register/Tallowin.mdb"),
+                                 QStringLiteral("host=/var/run/postgresql/a-rather-long-socket-folder port=5432 "
+                                                "user=ann dbname=the_register_of_the_accounts_team")}) {
+        SCOPED_TRACE(store.toStdString());
+        FrmAbout about(main, store);
+        about.show();
+        const auto* summary = about.findChild<QLabel*>("Label4");
+        const QStringList lines = summary->text().split(u'\n');
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_TRUE(lines[1].startsWith(QLatin1String("Store: ")));
+        // Both the last part of the address and the whole text show inside the block.
+        EXPECT_TRUE(lines[1].endsWith(store.right(8)));
+        const QRect room = summary->contentsRect().marginsRemoved(QMargins(3, 3, 3, 3));
+        EXPECT_LE(summary->fontMetrics().horizontalAdvance(lines[1]), room.width());
+        EXPECT_LE(summary->heightForWidth(summary->width()), summary->height());
+    }
+}
+
 TEST_F(FrmAboutTest, AboutOpensModalCentredWithOkFocusedAndOkClosesIt) {
     FrmMain* main = openActiveMain();
     struct Seen {

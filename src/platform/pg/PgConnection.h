@@ -27,7 +27,9 @@ public:
     /// The columns a statement would return, without running it: a result with no rows.
     PgResult describe(const QString& sql) const;
 
-    bool isOpen() const { return m_conn != nullptr; }
+    /// False once closed, and once the server has dropped the connection: its owner then connects
+    /// afresh instead of failing on it for good.
+    bool isOpen() const { return m_conn != nullptr && PQstatus(m_conn.get()) != CONNECTION_BAD; }
     bool inTransaction() const;
     /// The address as it may be shown: without a password.
     const QString& shown() const { return m_shown; }

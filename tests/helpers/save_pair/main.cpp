@@ -1,5 +1,6 @@
 // One user's window, driven line by line on standard input, so that a test can interleave several
-// of these on one store exactly as it wants:
+// of these on one store exactly as it wants. The store is the one the window finds: TRAPWISE_STORE,
+// the server Trapwise.ini names, or Tallowin.mdb in the current directory.
 //   "procedure NAME" names the procedure of the next handler (the function-name box)
 //   "enter"   takes a new number for the project (Enter in the project box); prints "numbered N"
 //   "save"    saves; prints "saved N", "taken N" (the number was another procedure's; with
@@ -9,6 +10,7 @@
 // for "release".
 #include "builder/NewHandler.h"
 #include "builder/SaveHandler.h"
+#include "store/StorePaths.h"
 #include "support/FakeFormView.h"
 
 #include <QCoreApplication>
@@ -52,23 +54,22 @@ int main(int argc, char** argv) {
         answer = args[at + 1] == QStringLiteral("yes") ? tw::answer::Yes : tw::answer::No;
         args.remove(at, 2);
     }
-    if (args.size() != 4) {
-        std::cerr << "usage: test_save_pair STORE PROJECT FUNCTION [--hold] [--answer yes|no]\n";
+    if (args.size() != 3) {
+        std::cerr << "usage: test_save_pair PROJECT FUNCTION [--hold] [--answer yes|no]\n";
         return 2;
     }
     tw::ModuleState state;
-    state.store.DatabasePath = args[1];
     tw::test::FakeFormView view;
-    view.project = args[2];
-    view.texts[tw::Box::txtCustFunctionName] = args[3];
+    view.project = args[1];
+    view.texts[tw::Box::txtCustFunctionName] = args[2];
     tw::CustErrRecord& r = state.CustErrRecord;
     r.Project = tw::Variant(view.project);
     r.CustFunctionName = view.texts[tw::Box::txtCustFunctionName];
 
     tw::DataSource d1(QStringLiteral("Data1")), d2(QStringLiteral("Data2")), d3(QStringLiteral("Data3"));
-    d1.setDatabaseName(state.store.DatabasePath);
     tw::DataSources data{d1, d2, d3};
     AnsweringBoxes boxes(answer);
+    tw::SetDatabasePaths(state.store, data, boxes);
     MemoryClipboard clipboard;
     tw::HandlerContext ctx{state, view, data, boxes, clipboard};
 

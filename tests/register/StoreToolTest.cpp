@@ -3,11 +3,13 @@
 #include "store/Schema.h"
 #include "support/CaseNames.h"
 #include "support/ProgramRun.h"
+#include "support/StoreOfKind.h"
 #include "support/TempDirTest.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <memory>
 #include <ostream>
 
 namespace tw {
@@ -30,7 +32,30 @@ protected:
                                   "VALUES (?1, ?2, ?3)"),
                    {project, Variant(number), function});
     }
+
+private:
+    // A store the user running the tests has chosen is never reached.
+    test::StoreChoice m_noChoice;
 };
+
+/// A case run on a store file and on a server store, each the store the tool finds by itself.
+class StoreToolOnBothTest : public StoreToolTest, public ::testing::WithParamInterface<test::StoreKind> {
+protected:
+    void SetUp() override {
+        StoreToolTest::SetUp();
+        m_store = std::make_unique<test::StoreOfKind>(GetParam(), dir());
+    }
+    void TearDown() override {
+        m_store.reset();
+        StoreToolTest::TearDown();
+    }
+    const QString& store() const { return m_store->address(); }
+
+private:
+    std::unique_ptr<test::StoreOfKind> m_store;
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoreToolOnBothTest, test::kBothStores, test::storeKindName);
 
 TEST_F(StoreToolTest, CreateMakesAnEmptyStoreWithBothTables) {
     ASSERT_TRUE(QDir(dir()).mkdir(QStringLiteral("data")));
@@ -72,12 +97,11 @@ TEST_F(StoreToolTest, CreateStoreRefusesAnExistingFileAndLeavesIt) {
     EXPECT_EQ(readFile(store), QByteArray("not mine"));
 }
 
-TEST_F(StoreToolTest, ListPrintsEveryRowByProjectThenNumber) {
-    const QString store = makeStore();
-    insert(store, "beta", 32767, "BetaTop");
-    insert(store, "Alpha", 32767, "AlphaTop");
-    insert(store, "Alpha", 32766, "AlphaNext");
-    insert(store, "Alpha", 32765, QStringLiteral("Bad\r\x1b[2J"));
+TEST_P(StoreToolOnBothTest, ListPrintsEveryRowByProjectThenNumber) {
+    insert(store(), "beta", 32767, "BetaTop");
+    insert(store(), "Alpha", 32767, "AlphaTop");
+    insert(store(), "Alpha", 32766, "AlphaNext");
+    insert(store(), "Alpha", 32765, QStringLiteral("Bad\r\x1b[2J"));
 
     const ToolRun run = runTool({QStringLiteral("list")});
 
@@ -96,26 +120,24 @@ TEST_F(StoreToolTest, ListPrintsEveryRowByProjectThenNumber) {
     }
 }
 
-TEST_F(StoreToolTest, FindPrintsTheRowOfAReportedNumberIgnoringCase) {
-    const QString store = makeStore();
-    insert(store, "Demo", 32767, "Wanted");
-    insert(store, "Demo", 32766, "Other");
-    insert(store, "Other", 32767, "OtherProject");
+TEST_P(StoreToolOnBothTest, FindPrintsTheRowOfAReportedNumberIgnoringCase) {
+    insert(store(), "Demo", 32767, "Wanted");
+    insert(store(), "Demo", 32766, "Other");
+    insert(store(), "Other", 32767, "OtherProject");
 
-    const ToolRun run = runTool({QStringLiteral("find"), QStringLiteral("dEMO"), QStringLiteral("32767"), dir()});
+    const ToolRun run = runTool({QStringLiteral("find"), QStringLiteral("dEMO"), QStringLiteral("32767")});
 
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("Wanted")));
     EXPECT_FALSE(run.out.contains(QStringLiteral("Other")));
 }
 
-TEST_F(StoreToolTest, FindMatchesNonAsciiLettersAcrossCase) {
-    const QString store = makeStore();
-    insert(store, "Ärger", 32767, "Wanted");
-    insert(store, "Arger", 32767, "Other");
+TEST_P(StoreToolOnBothTest, FindMatchesNonAsciiLettersAcrossCase) {
+    insert(store(), "Ärger", 32767, "Wanted");
+    insert(store(), "Arger", 32767, "Other");
 
     for (const char* typed : {"Ärger", "ärger", "ÄRGER"}) {
-        const ToolRun run = runTool({QStringLiteral("find"), QString::fromUtf8(typed), QStringLiteral("32767"), dir()});
+        const ToolRun run = runTool({QStringLiteral("find"), QString::fromUtf8(typed), QStringLiteral("32767")});
 
         ASSERT_EQ(run.exitCode, 0) << typed << ": " << run.err.toStdString();
         EXPECT_TRUE(run.out.contains(QStringLiteral("Wanted"))) << typed;
@@ -123,9 +145,8 @@ TEST_F(StoreToolTest, FindMatchesNonAsciiLettersAcrossCase) {
     }
 }
 
-TEST_F(StoreToolTest, FindSaysSoWhenNoRowHasTheNumber) {
-    const QString store = makeStore();
-    insert(store, "Demo", 32767, "Wanted");
+TEST_P(StoreToolOnBothTest, FindSaysSoWhenNoRowHasTheNumber) {
+    insert(store(), "Demo", 32767, "Wanted");
 
     const ToolRun run = runTool({QStringLiteral("find"), QStringLiteral("Demo' OR '1'='1"), QStringLiteral("32767")});
 

@@ -1,6 +1,9 @@
 #include "platform/Engine.h"
+#include "platform/pg/PgConnection.h"
+#include "platform/pg/ServerAddress.h"
 #include "store/Schema.h"
 #include "support/ProgramRun.h"
+#include "support/StoreOfKind.h"
 #include "support/TempDirTest.h"
 
 #include <QDir>
@@ -14,7 +17,9 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <memory>
 #include <ostream>
+#include <tuple>
 
 namespace tw {
 namespace {
@@ -62,7 +67,61 @@ protected:
         engine::Database db = engine::Database::open(store);
         return db.OpenRecordset(QStringLiteral("Custom Error Numbers")).RecordCount();
     }
+
+private:
+    // A store the user running the tests has chosen is never reached.
+    test::StoreChoice m_noChoice;
 };
+
+/// A store of either kind for the case, the store the tool finds by itself.
+class OnStoreOfKindTest : public RegisterCommandsTest {
+protected:
+    void useStore(test::StoreKind kind) { m_store = std::make_unique<test::StoreOfKind>(kind, dir()); }
+    void TearDown() override {
+        m_store.reset();
+        RegisterCommandsTest::TearDown();
+    }
+
+    const QString& store() const { return m_store->address(); }
+    bool onServer() const { return m_store->onServer(); }
+    /// What --store takes for this store.
+    QString storeArgument() const { return onServer() ? store() : dir(); }
+    /// The store as the tool names it.
+    QString storeShown() const { return onServer() ? engine::pg::shownAddress(store()) : store(); }
+
+private:
+    std::unique_ptr<test::StoreOfKind> m_store;
+};
+
+/// A case run on a store file and on a server store.
+class RegisterOnBothTest : public OnStoreOfKindTest, public ::testing::WithParamInterface<test::StoreKind> {
+protected:
+    void SetUp() override {
+        OnStoreOfKindTest::SetUp();
+        useStore(GetParam());
+    }
+};
+
+/// A table of cases, each run on a store file and on a server store.
+template <typename Case>
+class CasesOnBothTest : public OnStoreOfKindTest,
+                        public ::testing::WithParamInterface<std::tuple<Case, test::StoreKind>> {
+protected:
+    void SetUp() override {
+        OnStoreOfKindTest::SetUp();
+        useStore(std::get<1>(this->GetParam()));
+    }
+    const Case& theCase() const { return std::get<0>(this->GetParam()); }
+};
+
+/// The case's name and the store's kind: "Orphan_Server".
+template <typename Case>
+std::string caseOnStoreName(const ::testing::TestParamInfo<std::tuple<Case, test::StoreKind>>& info) {
+    return std::string(std::get<0>(info.param).name) +
+           (std::get<1>(info.param) == test::StoreKind::File ? "_File" : "_Server");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RegisterOnBothTest, test::kBothStores, test::storeKindName);
 
 // ---------------------------------------------------------------------------------------------
 // Conventions shared by every command
@@ -112,6 +171,26 @@ TEST_P(EveryCommandTest, AMissingStoreExitsWithThreeAndSaysHowToMakeOne) {
     EXPECT_TRUE(run.err.contains(QStringLiteral("Could not find file"))) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("trapwise-store create"))) << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("empty/Tallowin.mdb"))));
+    EXPECT_EQ(readFile(path(QStringLiteral("Billing.bas"))),
+              readFile(QStringLiteral(TRAPWISE_FIXTURES "/register/Billing.bas")));
+}
+
+TEST_P(EveryCommandTest, AServerWithoutTheTablesExitsWithThreeNamingItWithoutItsPassword) {
+    copyFixture();
+    if (QString::fromLatin1(GetParam().name) == QLatin1String("create")) {
+        GTEST_SKIP() << "create makes the tables";
+    }
+    const test::StoreOfKind server(test::StoreKind::Server, dir());
+    engine::pg::PgConnection::open(server.address())
+        .exec(QStringLiteral("DROP TABLE \"Custom Error Numbers\", \"VB Error Codes\""));
+    QStringList args = GetParam().args;
+    args << QStringLiteral("--store") << server.address() + QStringLiteral(" password=s3cr3t");
+    const Outcome run = tool(args);
+
+    EXPECT_EQ(run.exitCode, 3) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(engine::pg::shownAddress(server.address()))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("trapwise-store create --store"))) << run.err.toStdString();
+    EXPECT_FALSE((run.out + run.err).contains(QStringLiteral("s3cr3t"))) << run.err.toStdString();
     EXPECT_EQ(readFile(path(QStringLiteral("Billing.bas"))),
               readFile(QStringLiteral(TRAPWISE_FIXTURES "/register/Billing.bas")));
 }
@@ -219,14 +298,25 @@ INSTANTIATE_TEST_SUITE_P(
         WrongUseCase{"CompactArgument", {QStringLiteral("compact"), QStringLiteral("extra")}, "no other arguments"}),
     [](const ::testing::TestParamInfo<WrongUseCase>& info) { return std::string(info.param.name); });
 
+TEST_F(RegisterCommandsTest, AServerAddressInTheWrongPlaceIsShownWithoutItsPassword) {
+    const QString address = QStringLiteral("postgresql://ann:s3cr3t@db.example/team");
+    for (const QStringList& args : {QStringList{QStringLiteral("check"), QStringLiteral("--project=Demo"), address},
+                                    QStringList{address, QStringLiteral("list")}}) {
+        const Outcome run = tool(args);
+
+        EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("user=ann"))) << run.err.toStdString();
+        EXPECT_FALSE((run.out + run.err).contains(QStringLiteral("s3cr3t"))) << run.err.toStdString();
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // find and decode
 
-TEST_F(RegisterCommandsTest, FindWithoutAProjectListsTheNumberInEveryProject) {
-    const QString store = makeStore();
-    insert(store, QStringLiteral("Alpha"), 32765, QStringLiteral("InAlpha"));
-    insert(store, QStringLiteral("Beta"), 32765, QStringLiteral("InBeta"));
-    insert(store, QStringLiteral("Beta"), 32764, QStringLiteral("Elsewhere"));
+TEST_P(RegisterOnBothTest, FindWithoutAProjectListsTheNumberInEveryProject) {
+    insert(store(), QStringLiteral("Alpha"), 32765, QStringLiteral("InAlpha"));
+    insert(store(), QStringLiteral("Beta"), 32765, QStringLiteral("InBeta"));
+    insert(store(), QStringLiteral("Beta"), 32764, QStringLiteral("Elsewhere"));
 
     const Outcome run = tool({QStringLiteral("find"), QStringLiteral("32765")});
 
@@ -250,45 +340,44 @@ void PrintTo(const ProcedureCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class FindProcedureTest : public RegisterCommandsTest, public ::testing::WithParamInterface<ProcedureCase> {};
+class FindProcedureTest : public CasesOnBothTest<ProcedureCase> {};
 
 TEST_P(FindProcedureTest, MatchesNamesIgnoringCaseWithOnlyStarAndQuestionMarkAsWildcards) {
-    const QString store = makeStore();
     const QStringList names = {QStringLiteral("LoadOrder"), QStringLiteral("LoadOrders"), QStringLiteral("Load_Item"),
                                QStringLiteral("LoadXItem"), QStringLiteral("Save%All"),   QStringLiteral("SaveAll")};
     int number = 32767;
     for (const QString& n : names) {
-        insert(store, QStringLiteral("Demo"), number--, n);
+        insert(store(), QStringLiteral("Demo"), number--, n);
     }
 
     const Outcome run = tool({QStringLiteral("find"), QStringLiteral("--procedure"),
-                              QString::fromUtf8(GetParam().pattern), QStringLiteral("--format=tsv")});
+                              QString::fromUtf8(theCase().pattern), QStringLiteral("--format=tsv")});
 
     QStringList found;
     for (const QString& line : run.out.split(u'\n', Qt::SkipEmptyParts).mid(1)) {
         found << line.section(u'\t', 2, 2);
     }
-    EXPECT_EQ(found, GetParam().found) << run.out.toStdString();
-    EXPECT_EQ(run.exitCode, GetParam().found.isEmpty() ? 1 : 0);
+    EXPECT_EQ(found, theCase().found) << run.out.toStdString();
+    EXPECT_EQ(run.exitCode, theCase().found.isEmpty() ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Patterns, FindProcedureTest,
-    ::testing::Values(ProcedureCase{"Exact", "loadorder", {QStringLiteral("LoadOrder")}},
-                      ProcedureCase{"Star",
-                                    "load*",
-                                    {QStringLiteral("LoadXItem"), QStringLiteral("Load_Item"),
-                                     QStringLiteral("LoadOrders"), QStringLiteral("LoadOrder")}},
-                      ProcedureCase{"QuestionMark", "LoadOrder?", {QStringLiteral("LoadOrders")}},
-                      ProcedureCase{"UnderscoreIsLiteral", "Load_*", {QStringLiteral("Load_Item")}},
-                      ProcedureCase{"PercentIsLiteral", "Save%*", {QStringLiteral("Save%All")}},
-                      ProcedureCase{"NoMatch", "Nothing*", {}}),
-    [](const ::testing::TestParamInfo<ProcedureCase>& info) { return std::string(info.param.name); });
+    ::testing::Combine(::testing::Values(ProcedureCase{"Exact", "loadorder", {QStringLiteral("LoadOrder")}},
+                                         ProcedureCase{"Star",
+                                                       "load*",
+                                                       {QStringLiteral("LoadXItem"), QStringLiteral("Load_Item"),
+                                                        QStringLiteral("LoadOrders"), QStringLiteral("LoadOrder")}},
+                                         ProcedureCase{"QuestionMark", "LoadOrder?", {QStringLiteral("LoadOrders")}},
+                                         ProcedureCase{"UnderscoreIsLiteral", "Load_*", {QStringLiteral("Load_Item")}},
+                                         ProcedureCase{"PercentIsLiteral", "Save%*", {QStringLiteral("Save%All")}},
+                                         ProcedureCase{"NoMatch", "Nothing*", {}}),
+                       test::kBothStores),
+    caseOnStoreName<ProcedureCase>);
 
-TEST_F(RegisterCommandsTest, DecodeNamesTheProcedureAndTheRunTimeErrorOfAReportedMessage) {
-    const QString store = makeStore();
-    insert(store, QStringLiteral("Demo"), 32762, QStringLiteral("LoadCustomer"));
-    insert(store, QStringLiteral("Other"), 32700, QStringLiteral("NotThis"));
+TEST_P(RegisterOnBothTest, DecodeNamesTheProcedureAndTheRunTimeErrorOfAReportedMessage) {
+    insert(store(), QStringLiteral("Demo"), 32762, QStringLiteral("LoadCustomer"));
+    insert(store(), QStringLiteral("Other"), 32700, QStringLiteral("NotThis"));
 
     const Outcome run =
         tool({QStringLiteral("decode"), QStringLiteral("Refer to Error number 32762 Invalid use of Null")});
@@ -300,8 +389,7 @@ TEST_F(RegisterCommandsTest, DecodeNamesTheProcedureAndTheRunTimeErrorOfAReporte
     EXPECT_FALSE(run.out.contains(QStringLiteral("NotThis")));
 }
 
-TEST_F(RegisterCommandsTest, DecodeOfTrapwisesOwnFailureNamesItAndTheRestIsNoRunTimeText) {
-    makeStore();
+TEST_P(RegisterOnBothTest, DecodeOfTrapwisesOwnFailureNamesItAndTheRestIsNoRunTimeText) {
     const Outcome run = tool({QStringLiteral("decode"), QStringLiteral("--project"), QStringLiteral("Demo"),
                               QStringLiteral("Refer to Error number 32764 Could not find file 'x'.")});
 
@@ -311,8 +399,7 @@ TEST_F(RegisterCommandsTest, DecodeOfTrapwisesOwnFailureNamesItAndTheRestIsNoRun
     EXPECT_TRUE(run.out.contains(QStringLiteral("is no run-time error text")));
 }
 
-TEST_F(RegisterCommandsTest, DecodeOfAnUnknownNumberExitsWithOneAndWithoutANumberWithTwo) {
-    makeStore();
+TEST_P(RegisterOnBothTest, DecodeOfAnUnknownNumberExitsWithOneAndWithoutANumberWithTwo) {
     const Outcome unknown = tool({QStringLiteral("decode"), QStringLiteral("Refer to Error number 100 Type mismatch")});
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_TRUE(unknown.out.contains(QStringLiteral("run-time error 13 \"Type mismatch\"")))
@@ -326,9 +413,8 @@ TEST_F(RegisterCommandsTest, DecodeOfAnUnknownNumberExitsWithOneAndWithoutANumbe
 // ---------------------------------------------------------------------------------------------
 // list and export
 
-TEST_F(RegisterCommandsTest, ListFormatsGiveEveryFieldUnderItsStoredName) {
-    const QString store = makeStore();
-    insert(store, QStringLiteral("Demo"), 32767, QStringLiteral("Has, \"quotes\"\r\nand lines"));
+TEST_P(RegisterOnBothTest, ListFormatsGiveEveryFieldUnderItsStoredName) {
+    insert(store(), QStringLiteral("Demo"), 32767, QStringLiteral("Has, \"quotes\"\r\nand lines"));
 
     const Outcome csv = tool({QStringLiteral("list"), QStringLiteral("--format"), QStringLiteral("csv")});
     ASSERT_EQ(csv.exitCode, 0) << csv.err.toStdString();
@@ -358,9 +444,8 @@ TEST_F(RegisterCommandsTest, ListFormatsGiveEveryFieldUnderItsStoredName) {
         << tsv.out.toStdString();
 }
 
-TEST_F(RegisterCommandsTest, ListTruncatesLongTextsWithAnEllipsisWithin100Columns) {
-    const QString store = makeStore();
-    insert(store, QString(40, u'P'), 32767, QString(80, u'F'));
+TEST_P(RegisterOnBothTest, ListTruncatesLongTextsWithAnEllipsisWithin100Columns) {
+    insert(store(), QString(40, u'P'), 32767, QString(80, u'F'));
 
     const Outcome run = tool({QStringLiteral("list")});
 
@@ -371,10 +456,9 @@ TEST_F(RegisterCommandsTest, ListTruncatesLongTextsWithAnEllipsisWithin100Column
     EXPECT_LE(lines[2].size(), 100);
 }
 
-TEST_F(RegisterCommandsTest, ExportHtmlIsOnePageWithATablePerProjectAndEveryValueEscaped) {
-    const QString store = makeStore();
-    insert(store, QStringLiteral("<b>Alpha</b>"), 32767, QStringLiteral("<script>alert(1)</script>"));
-    insert(store, QStringLiteral("Beta & Co"), 32767, QStringLiteral("Plain"));
+TEST_P(RegisterOnBothTest, ExportHtmlIsOnePageWithATablePerProjectAndEveryValueEscaped) {
+    insert(store(), QStringLiteral("<b>Alpha</b>"), 32767, QStringLiteral("<script>alert(1)</script>"));
+    insert(store(), QStringLiteral("Beta & Co"), 32767, QStringLiteral("Plain"));
 
     const Outcome run = tool({QStringLiteral("export"), QStringLiteral("--format=html"), QStringLiteral("-o"),
                               QStringLiteral("register.html")});
@@ -448,28 +532,27 @@ void PrintTo(const FindingCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class CheckFindingTest : public RegisterCommandsTest, public ::testing::WithParamInterface<FindingCase> {};
+class CheckFindingTest : public CasesOnBothTest<FindingCase> {};
 
 TEST_P(CheckFindingTest, ReportsTheFindingAtItsLine) {
-    const QString store = makeStore();
-    insert(store, QStringLiteral("Demo"), 32767, QStringLiteral("First"));
-    insert(store, QStringLiteral("Demo"), 32766, QStringLiteral("Second"));
-    insert(store, QStringLiteral("Other"), 32765, QStringLiteral("NotOurs"));
-    QByteArray text(GetParam().module);
+    insert(store(), QStringLiteral("Demo"), 32767, QStringLiteral("First"));
+    insert(store(), QStringLiteral("Demo"), 32766, QStringLiteral("Second"));
+    insert(store(), QStringLiteral("Other"), 32765, QStringLiteral("NotOurs"));
+    QByteArray text(theCase().module);
     text.replace("\n", "\r\n");
     writeFile(path(QStringLiteral("M.bas")), text);
 
     QStringList args = {QStringLiteral("check"), QStringLiteral("--project"), QStringLiteral("demo")};
-    args << GetParam().extraArgs << QStringLiteral("M.bas");
+    args << theCase().extraArgs << QStringLiteral("M.bas");
     const Outcome run = tool(args);
 
-    // A row of the store is named by the store's path.
-    QString expected = QString::fromUtf8(GetParam().expected);
+    // A row of the store is named by the store.
+    QString expected = QString::fromUtf8(theCase().expected);
     if (expected.startsWith(QLatin1String("Tallowin.mdb"))) {
-        expected.prepend(dir() + u'/');
+        expected.replace(0, 12, storeShown());
     }
     EXPECT_EQ(run.out, expected) << run.err.toStdString();
-    EXPECT_EQ(run.exitCode, QString::fromUtf8(GetParam().expected).isEmpty() ? 0 : 1);
+    EXPECT_EQ(run.exitCode, QString::fromUtf8(theCase().expected).isEmpty() ? 0 : 1);
 }
 
 #define HANDLER(n, proc)                                                                                               \
@@ -478,63 +561,70 @@ TEST_P(CheckFindingTest, ReportsTheFindingAtItsLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, CheckFindingTest,
-    ::testing::Values(
-        FindingCase{"Clean", HANDLER(32767, "First") HANDLER(32766, "Second"), {}, ""},
-        FindingCase{"Unregistered",
-                    HANDLER(32767, "First") HANDLER(32765, "Second"),
-                    {},
-                    "M.bas:10: unregistered: err_32765 in Second has no row in the register\n"},
-        FindingCase{"UsedInTwoProcedures",
-                    HANDLER(32767, "First") HANDLER(32767, "Second"),
-                    {},
-                    "M.bas:10: renamed: err_32767 stands in Second but the register names First\n"
-                    "M.bas:10: duplicate: err_32767 is used in two procedures; also in M.bas:2 (First)\n"},
-        FindingCase{"UsedTwiceInOne",
-                    "Sub First()\n    On Error GoTo err_32767\n    On Error GoTo err_32767\nerr_32767:\nEnd Sub\n",
-                    {},
-                    "M.bas:3: duplicate: err_32767 is used twice in First\n"},
-        FindingCase{"Orphan",
-                    HANDLER(32767, "First"),
-                    {QStringLiteral("--all-files")},
-                    "Tallowin.mdb: orphan: the row 32766 (Second) appears in no file\n"},
-        FindingCase{"OrphanNeedsEveryFile", HANDLER(32767, "First"), {}, ""},
-        FindingCase{"Renamed",
-                    HANDLER(32767, "Renamed"),
-                    {},
-                    "M.bas:2: renamed: err_32767 stands in Renamed but the register names First\n"},
-        FindingCase{"PartsDisagree",
-                    "Sub First()\n    On Error GoTo err_32767\n    Exit Sub\nerr_32766:\n"
-                    "    MsgBox \"Refer to Error number 32767 \"\nEnd Sub\n",
-                    {},
-                    "M.bas:4: mismatch: the label names 32766 but First has On Error GoTo err_32767\n"},
-        FindingCase{"Uncovered",
-                    HANDLER(32767, "First") HANDLER(32766, "Second") "Function Bare()\nEnd Function\n",
-                    {QStringLiteral("--uncovered")},
-                    "M.bas:17: uncovered: Bare has no error handler\n"}),
-    [](const ::testing::TestParamInfo<FindingCase>& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            FindingCase{"Clean", HANDLER(32767, "First") HANDLER(32766, "Second"), {}, ""},
+            FindingCase{"Unregistered",
+                        HANDLER(32767, "First") HANDLER(32765, "Second"),
+                        {},
+                        "M.bas:10: unregistered: err_32765 in Second has no row in the register\n"},
+            FindingCase{"UsedInTwoProcedures",
+                        HANDLER(32767, "First") HANDLER(32767, "Second"),
+                        {},
+                        "M.bas:10: renamed: err_32767 stands in Second but the register names First\n"
+                        "M.bas:10: duplicate: err_32767 is used in two procedures; also in M.bas:2 (First)\n"},
+            FindingCase{"UsedTwiceInOne",
+                        "Sub First()\n    On Error GoTo err_32767\n    On Error GoTo err_32767\nerr_32767:\nEnd Sub\n",
+                        {},
+                        "M.bas:3: duplicate: err_32767 is used twice in First\n"},
+            FindingCase{"Orphan",
+                        HANDLER(32767, "First"),
+                        {QStringLiteral("--all-files")},
+                        "Tallowin.mdb: orphan: the row 32766 (Second) appears in no file\n"},
+            FindingCase{"OrphanNeedsEveryFile", HANDLER(32767, "First"), {}, ""},
+            FindingCase{"Renamed",
+                        HANDLER(32767, "Renamed"),
+                        {},
+                        "M.bas:2: renamed: err_32767 stands in Renamed but the register names First\n"},
+            FindingCase{"PartsDisagree",
+                        "Sub First()\n    On Error GoTo err_32767\n    Exit Sub\nerr_32766:\n"
+                        "    MsgBox \"Refer to Error number 32767 \"\nEnd Sub\n",
+                        {},
+                        "M.bas:4: mismatch: the label names 32766 but First has On Error GoTo err_32767\n"},
+            FindingCase{"Uncovered",
+                        HANDLER(32767, "First") HANDLER(32766, "Second") "Function Bare()\nEnd Function\n",
+                        {QStringLiteral("--uncovered")},
+                        "M.bas:17: uncovered: Bare has no error handler\n"}),
+        test::kBothStores),
+    caseOnStoreName<FindingCase>);
 
-TEST_F(RegisterCommandsTest, CheckOrphanNamesTheStoreAndJsonListsFindings) {
-    const QString store = makeStore();
-    insert(store, QStringLiteral("Demo"), 32700, QStringLiteral("Gone"));
+TEST_P(RegisterOnBothTest, CheckOrphanNamesTheStoreWithoutItsPasswordAndJsonListsFindings) {
+    insert(store(), QStringLiteral("Demo"), 32700, QStringLiteral("Gone"));
     copyFixture();
-    const QByteArray before = readFile(store);
+    const QByteArray before = readFile(store());
+    const QStringList listing{QStringLiteral("list"), QStringLiteral("--format=tsv")};
+    const QString rowsBefore = tool(listing).out;
 
-    const Outcome run = tool({QStringLiteral("check"), QStringLiteral("--project=Demo"),
-                              QStringLiteral("--format=json"), QStringLiteral("Demo.vbp")});
+    // A server's address may carry a password; the finding names the store without it.
+    const QString given = onServer() ? store() + QStringLiteral(" password=s3cr3t") : dir();
+    const Outcome run =
+        tool({QStringLiteral("check"), QStringLiteral("--project=Demo"), QStringLiteral("--format=json"),
+              QStringLiteral("--store"), given, QStringLiteral("Demo.vbp")});
 
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
     const QJsonArray findings = QJsonDocument::fromJson(run.out.toUtf8()).array();
     ASSERT_EQ(findings.size(), 1) << run.out.toStdString();
     EXPECT_EQ(findings.at(0).toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("orphan"));
-    EXPECT_EQ(findings.at(0).toObject().value(QStringLiteral("file")).toString(), store);
-    EXPECT_EQ(readFile(store), before);
+    EXPECT_EQ(findings.at(0).toObject().value(QStringLiteral("file")).toString(), storeShown());
+    EXPECT_FALSE((run.out + run.err).contains(QStringLiteral("s3cr3t"))) << run.out.toStdString();
+    EXPECT_EQ(tool(listing).out, rowsBefore);
+    EXPECT_EQ(readFile(store()), before) << "a file store is not written at all";
 }
 
 // ---------------------------------------------------------------------------------------------
 // number
 
-TEST_F(RegisterCommandsTest, NumberGivesEachProcedureAHandlerAndCheckIsThenClean) {
-    const QString store = makeStore();
+TEST_P(RegisterOnBothTest, NumberGivesEachProcedureAHandlerAndCheckIsThenClean) {
     copyFixture();
 
     const Outcome run = tool(
@@ -543,7 +633,7 @@ TEST_F(RegisterCommandsTest, NumberGivesEachProcedureAHandlerAndCheckIsThenClean
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("Invoice.cls:8: skipped: Amount is a Property Get")))
         << run.out.toStdString();
-    EXPECT_EQ(rowCount(store), 4);
+    EXPECT_EQ(rowCount(store()), 4);
     const QByteArray billing = readFile(path(QStringLiteral("Billing.bas")));
     EXPECT_TRUE(
         billing.contains("Private Sub Reset()\r\n    On Error GoTo err_32766\r\n    Dim i As Integer\r\n    i = "
@@ -567,8 +657,7 @@ TEST_F(RegisterCommandsTest, NumberGivesEachProcedureAHandlerAndCheckIsThenClean
     EXPECT_EQ(snapshot(), before);
 }
 
-TEST_F(RegisterCommandsTest, AHandEditedNumberIsReportedAsAClashAtItsLine) {
-    makeStore();
+TEST_P(RegisterOnBothTest, AHandEditedNumberIsReportedAsAClashAtItsLine) {
     copyFixture();
     ASSERT_EQ(tool({QStringLiteral("number"), QStringLiteral("--project=Demo"), QStringLiteral("Demo.vbp")}).exitCode,
               0);
@@ -588,11 +677,10 @@ TEST_F(RegisterCommandsTest, AHandEditedNumberIsReportedAsAClashAtItsLine) {
                              "Billing.bas:20: mismatch: the label names 32766 but Reset has On Error GoTo err_32767\n"
                              "Billing.bas:21: mismatch: the message names 32766 but Reset has On Error GoTo "
                              "err_32767\n") +
-                  dir() + QStringLiteral("/Tallowin.mdb: orphan: the row 32766 (Reset) appears in no file\n"));
+                  storeShown() + QStringLiteral(": orphan: the row 32766 (Reset) appears in no file\n"));
 }
 
-TEST_F(RegisterCommandsTest, NumberRefusesAProjectNameTheFilesCodePageCannotHoldAndChangesNothing) {
-    const QString store = makeStore();
+TEST_P(RegisterOnBothTest, NumberRefusesAProjectNameTheFilesCodePageCannotHoldAndChangesNothing) {
     copyFixture();
     const auto before = snapshot();
 
@@ -602,12 +690,11 @@ TEST_F(RegisterCommandsTest, NumberRefusesAProjectNameTheFilesCodePageCannotHold
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("Windows-1252"))) << run.err.toStdString();
     EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(rowCount(store), 0);
+    EXPECT_EQ(rowCount(store()), 0);
 }
 
-TEST_F(RegisterCommandsTest, NumberContinuesBelowTheProjectsLowestNumberAndKeepsLfLineEnds) {
-    const QString store = makeStore();
-    insert(store, QStringLiteral("Demo"), 32700, QStringLiteral("Earlier"));
+TEST_P(RegisterOnBothTest, NumberContinuesBelowTheProjectsLowestNumberAndKeepsLfLineEnds) {
+    insert(store(), QStringLiteral("Demo"), 32700, QStringLiteral("Earlier"));
     writeFile(path(QStringLiteral("Lf.bas")), "Function A() As Long\n    A = 1\nEnd Function\n");
 
     const Outcome run = tool({QStringLiteral("number"), QStringLiteral("--project=DEMO"), QStringLiteral("Lf.bas")});
@@ -623,8 +710,7 @@ TEST_F(RegisterCommandsTest, NumberContinuesBelowTheProjectsLowestNumberAndKeeps
     EXPECT_TRUE(found.out.contains(QStringLiteral("Demo\t32699\tA\t"))) << found.out.toStdString();
 }
 
-TEST_F(RegisterCommandsTest, NumberDryRunPrintsADiffAndWritesNothing) {
-    const QString store = makeStore();
+TEST_P(RegisterOnBothTest, NumberDryRunPrintsADiffAndWritesNothing) {
     copyFixture();
     const auto before = snapshot();
 
@@ -640,8 +726,7 @@ TEST_F(RegisterCommandsTest, NumberDryRunPrintsADiffAndWritesNothing) {
     EXPECT_EQ(snapshot(), before);
 }
 
-TEST_F(RegisterCommandsTest, AFileThatCannotBeWrittenLeavesEveryFileAndTheStoreUnchanged) {
-    const QString store = makeStore();
+TEST_P(RegisterOnBothTest, AFileThatCannotBeWrittenLeavesEveryFileAndTheStoreUnchanged) {
     copyFixture();
     // The last module grows past the largest file the run may write, so its new text fails to
     // be written after the others' have been; root is bound by the limit as everyone is.
@@ -662,27 +747,26 @@ TEST_F(RegisterCommandsTest, AFileThatCannotBeWrittenLeavesEveryFileAndTheStoreU
     EXPECT_TRUE(run.err.contains(QStringLiteral("Could not save '") + QStringLiteral("Invoice.cls")))
         << run.err.toStdString();
     EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(rowCount(store), 0);
+    EXPECT_EQ(rowCount(store()), 0);
 }
 
 // ---------------------------------------------------------------------------------------------
 // compact
 
-TEST_F(RegisterCommandsTest, CompactPrintsTheSizesAndKeepsTheRows) {
-    const QString store = makeStore();
+TEST_P(RegisterOnBothTest, CompactPrintsTheSizesAndKeepsTheRows) {
     for (int n = 32767; n > 32667; --n) {
-        insert(store, QStringLiteral("Demo"), n, QStringLiteral("P%1").arg(n));
+        insert(store(), QStringLiteral("Demo"), n, QStringLiteral("P%1").arg(n));
     }
     {
-        engine::Database db = engine::Database::open(store);
+        engine::Database db = engine::Database::open(store());
         db.Execute(QStringLiteral("DELETE FROM [Custom Error Numbers] WHERE [CustErrNum] < 32760"));
     }
 
-    const Outcome run = tool({QStringLiteral("compact"), QStringLiteral("--store"), dir()});
+    const Outcome run = tool({QStringLiteral("compact"), QStringLiteral("--store"), storeArgument()});
 
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral(" bytes before, "))) << run.out.toStdString();
-    EXPECT_EQ(rowCount(store), 8);
+    EXPECT_EQ(rowCount(store()), 8);
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("Tempowin.mdb"))));
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "store/DataSource.h"
+
+#include <QAbstractListModel>
+
+namespace tw {
+
+/// The project box's drop-down list: the field "Project" of each row of a data source, read from
+/// its rows when shown rather than copied, so that filling the list costs the same at any number
+/// of projects. A null name shows as empty. The list follows the rows only at reload(), which the
+/// owner calls after each refresh.
+class ProjectListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit ProjectListModel(DataSource& source, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    /// Takes the data source's current rows (a model reset).
+    void reload();
+
+private:
+    DataSource& m_source;
+    // What the views were told at the last reset; rows come and go only through reload().
+    int m_rows = 0;
+    int m_field = -1;
+};
+
+} // namespace tw
