@@ -8,8 +8,6 @@
 #include "platform/pg/SqlDialect.h"
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
 #include <utility>
 #include <vector>
 
