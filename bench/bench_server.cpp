@@ -1,11 +1,16 @@
-// The keystroke commands against a server store over its Unix socket, each beside the bare libpq
-// statements doing the same work, and sixteen clients saving new handlers for one project at once.
-// The server's address comes from TRAPWISE_BENCH_SERVER (scripts/bench starts a throw-away one).
+// The keystroke commands against a server store over its Unix socket, through the program's own
+// engine, each beside the bare libpq statements doing the same work; and sixteen clients saving new
+// handlers for one project at once through the same save. The server's address comes from
+// TRAPWISE_BENCH_SERVER (scripts/bench starts a throw-away one).
 #include "BenchSupport.h"
 
+#include "builder/CustErrRecord.h"
+#include "builder/Numbering.h"
+#include "platform/Engine.h"
 #include "platform/pg/PgConnection.h"
 #include "platform/pg/PgHandles.h"
-#include "store/ServerRows.h"
+#include "store/CustomErrorQueries.h"
+#include "store/ProjectSpelling.h"
 #include "store/ServerSchema.h"
 
 #include <benchmark/benchmark.h>
@@ -14,44 +19,80 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
 
+using tw::Variant;
+using tw::engine::Database;
 using tw::engine::pg::PgConnection;
 
 QString address() {
     return qEnvironmentVariable("TRAPWISE_BENCH_SERVER");
 }
 
-/// A fresh store in the server's database, made once per run.
+/// A fresh store in the server's database, made once per run: 100 projects of 100 numbers each for
+/// the look-ups.
 const PgConnection& store() {
     static const PgConnection conn = [] {
         PgConnection c = PgConnection::open(address());
         c.exec(QStringLiteral("DROP TABLE IF EXISTS \"Custom Error Numbers\", \"VB Error Codes\""));
         tw::createServerStore(c);
+        c.exec(QStringLiteral("INSERT INTO \"Custom Error Numbers\" (\"Project\", \"CustErrNum\") "
+                              "SELECT 'Look' || (n % 100), 32767 - n / 100 FROM generate_series(0, 9999) n"));
+        c.exec(QStringLiteral("ANALYZE \"Custom Error Numbers\""));
         return c;
     }();
     return conn;
 }
 
-tw::serverrows::RowValues rowOf(const QString& project, std::int64_t number,
-                                const QString& procedure = QStringLiteral("Proc")) {
-    using tw::Variant;
-    return {{QStringLiteral("CustFunctionName"), Variant(procedure)},
-            {QStringLiteral("CustErrNum"), Variant(number)},
-            {QStringLiteral("Project"), Variant(project)},
-            {QStringLiteral("CustErrStmt"), Variant("s")},
-            {QStringLiteral("CustErrHandler"), Variant("h")},
-            {QStringLiteral("CustErrMB1"), Variant("m")},
-            {QStringLiteral("CustErrMB2"), Variant(0)},
-            {QStringLiteral("CustErrMB3"), Variant(project)},
-            {QStringLiteral("MB21"), Variant(0)},
-            {QStringLiteral("MB22"), Variant(0)},
-            {QStringLiteral("MB23"), Variant(0)},
-            {QStringLiteral("MB24"), Variant(0)},
-            {QStringLiteral("CustErrEDS"), Variant(1)},
-            {QStringLiteral("CustErrEF"), Variant(1)}};
+tw::CustErrRecord handlerOf(const QString& project, std::int64_t number, const QString& procedure) {
+    tw::CustErrRecord r;
+    const QString digits = QString::number(number);
+    r.CustFunctionName = procedure;
+    r.Project = Variant(project);
+    r.CustErrNum = Variant(number);
+    r.CustErrStmt = QStringLiteral("On Error GoTo err_") + digits;
+    r.CustErrHandler = QStringLiteral("err_") + digits + u':';
+    r.CustErrMB1 = QStringLiteral("Refer to Error number ") + digits + u' ';
+    r.CustErrMB3 = project;
+    r.CustErrEDS = 1;
+    r.CustErrEF = 1;
+    return r;
+}
+
+/// Whether a new handler was stored, or the next free number when another procedure holds its pair.
+struct SaveResult {
+    bool saved = false;
+    std::optional<std::int64_t> next;
+};
+
+/// The store's part of the window's save of a new handler, step for step as SaveCopyHandler takes
+/// it: in one write transaction the project's stored spelling, the project's lock, the pair's rows,
+/// and a new row unless another procedure's row holds the pair.
+SaveResult saveNewHandler(Database& db, const tw::CustErrRecord& r) {
+    const std::int64_t number = r.CustErrNum.toInteger();
+    tw::engine::Transaction transaction(db);
+    const Variant project = tw::storedProjectSpelling(db, r.Project);
+    db.lockName(project.toText());
+    tw::engine::Recordset rs = db.OpenRecordset(tw::queries::pairRows(project, number));
+    if (!rs.AtBOF()) {
+        const Variant holder = rs.Field(QStringLiteral("CustFunctionName"));
+        if (holder.isNull() || holder.toText().compare(r.CustFunctionName, Qt::CaseInsensitive) != 0) {
+            return {false, tw::nextFreeNumber(db, project)};
+        }
+        rs.Edit();
+    } else {
+        rs.AddNew();
+    }
+    for (const auto& [field, value] : tw::storedFields(r, project, Variant(number))) {
+        rs.SetField(field, value);
+    }
+    rs.Update();
+    rs.Close();
+    transaction.commit();
+    return {true, std::nullopt};
 }
 
 using Raw = tw::engine::pg::detail::ConnHandle;
@@ -59,9 +100,15 @@ using RawResult = tw::engine::pg::detail::ResultHandle;
 
 Raw rawConnection() {
     const std::string a = address().toStdString();
-    return Raw(PQconnectdb(a.c_str()));
+    Raw c(PQconnectdb(a.c_str()));
+    if (PQstatus(c.get()) != CONNECTION_OK) {
+        std::fprintf(stderr, "%s", PQerrorMessage(c.get()));
+        std::abort();
+    }
+    return c;
 }
 
+// Values go untyped, as the engine sends them, so that the server plans both alike.
 RawResult rawExec(PGconn* c, const char* sql, int n = 0, const char* const* values = nullptr) {
     RawResult r(PQexecParams(c, sql, n, nullptr, values, nullptr, nullptr, 0));
     const ExecStatusType s = PQresultStatus(r.get());
@@ -72,16 +119,36 @@ RawResult rawExec(PGconn* c, const char* sql, int n = 0, const char* const* valu
     return r;
 }
 
-// A new handler: the project's lowest number.
+constexpr const char* kBareLowest =
+    "SELECT MIN(\"CustErrNum\") AS \"MinofCustErrNum\" FROM \"Custom Error Numbers\" WHERE \"Project\" = $1";
+
+/// The same save in bare statements: spelling, lock, pair, insert, in one transaction.
+void rawSave(PGconn* c, const std::string& project, const std::string& number) {
+    const char* values[] = {project.c_str(), number.c_str()};
+    rawExec(c, "BEGIN");
+    rawExec(c,
+            "SELECT \"Project\" FROM \"Custom Error Numbers\" WHERE \"Project\" = $1 ORDER BY \"CustErrNum\", rowid "
+            "LIMIT 1",
+            1, values);
+    rawExec(c, "SELECT pg_advisory_xact_lock(1415008339, hashtext(lower($1::text)))", 1, values);
+    rawExec(c, "SELECT rowid, * FROM \"Custom Error Numbers\" WHERE \"Project\" = $1 AND \"CustErrNum\" = $2", 2,
+            values);
+    rawExec(c,
+            "INSERT INTO \"Custom Error Numbers\" (\"CustFunctionName\", \"CustErrNum\", \"Project\", "
+            "\"CustErrStmt\", \"CustErrHandler\", \"CustErrMB1\", \"CustErrMB2\", \"CustErrMB3\", \"MB21\", "
+            "\"MB22\", \"MB23\", \"MB24\", \"CustErrEDS\", \"CustErrEF\") VALUES ('Proc', $2, $1, 's', "
+            "'h', 'm', 0, $1, 0, 0, 0, 0, 1, 1) RETURNING rowid",
+            2, values);
+    rawExec(c, "COMMIT");
+}
+
+// A new handler: the project's lowest number, on a connection already open.
 void BM_ServerNewHandler_Layer(benchmark::State& state) {
-    const PgConnection& conn = store();
-    conn.exec(QStringLiteral("INSERT INTO \"Custom Error Numbers\" (\"Project\", \"CustErrNum\") "
-                             "SELECT 'Look' || (n % 100), 32767 - n / 100 FROM generate_series(0, 9999) n "
-                             "ON CONFLICT DO NOTHING"));
+    store();
+    Database db = Database::open(address());
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            tw::serverrows::lowestNumber(conn, tw::Variant(QStringLiteral("look%1").arg(i++ % 100))));
+        benchmark::DoNotOptimize(tw::nextFreeNumber(db, Variant(QStringLiteral("look%1").arg(i++ % 100))));
     }
 }
 
@@ -92,101 +159,142 @@ void BM_ServerNewHandler_Bare(benchmark::State& state) {
     for (auto _ : state) {
         const std::string project = "look" + std::to_string(i++ % 100);
         const char* values[] = {project.c_str()};
-        benchmark::DoNotOptimize(rawExec(c.get(),
-                                         "SELECT MIN(\"CustErrNum\") FROM \"Custom Error Numbers\" WHERE "
-                                         "lower(\"Project\" COLLATE \"C\") = lower($1::text COLLATE \"C\")",
-                                         1, values));
+        benchmark::DoNotOptimize(rawExec(c.get(), kBareLowest, 1, values));
     }
 }
 
-// A save of a new handler, each on a number of its own.
-// Kept across the benchmark's repeated runs, so that every save takes a pair no row holds.
+// The command as a keystroke runs it: its own connection for the look-up.
+void BM_ServerNewHandlerCommand_Layer(benchmark::State& state) {
+    store();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        Database db = Database::open(address());
+        benchmark::DoNotOptimize(tw::nextFreeNumber(db, Variant(QStringLiteral("look%1").arg(i++ % 100))));
+    }
+}
+
+void BM_ServerNewHandlerCommand_Bare(benchmark::State& state) {
+    store();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Raw c = rawConnection();
+        const std::string project = "look" + std::to_string(i++ % 100);
+        const char* values[] = {project.c_str()};
+        benchmark::DoNotOptimize(rawExec(c.get(), kBareLowest, 1, values));
+    }
+}
+
+// A save of a new handler, each on a pair of its own. The counts last across the benchmark's
+// repeated runs, so that no save meets a pair a row holds.
 std::int64_t g_layerSaves = 0;
 std::int64_t g_bareSaves = 0;
 
+QString saveProject(const char* kind, std::int64_t n) {
+    return QStringLiteral("Save%1%2").arg(QLatin1String(kind)).arg(n / 65536);
+}
+
 void BM_ServerSave_Layer(benchmark::State& state) {
-    const PgConnection& conn = store();
-    std::int64_t& n = g_layerSaves;
+    store();
+    Database db = Database::open(address());
     for (auto _ : state) {
-        const QString project = QStringLiteral("SaveLayer%1").arg(n / 65536);
-        tw::serverrows::saveRow(conn, rowOf(project, 32767 - n % 65536), true);
-        ++n;
+        const std::int64_t n = g_layerSaves++;
+        saveNewHandler(db, handlerOf(saveProject("Layer", n), 32767 - n % 65536, QStringLiteral("Proc")));
     }
 }
 
 void BM_ServerSave_Bare(benchmark::State& state) {
     store();
     const Raw c = rawConnection();
-    std::int64_t& n = g_bareSaves;
     for (auto _ : state) {
-        const std::string project = "SaveBare" + std::to_string(n / 65536);
-        const std::string number = std::to_string(32767 - n % 65536);
-        const char* values[] = {project.c_str(), number.c_str()};
-        rawExec(c.get(), "BEGIN");
-        rawExec(c.get(), "SELECT pg_advisory_xact_lock(1415008339, hashtext(lower($1::text)))", 1, values);
-        rawExec(c.get(),
-                "SELECT ctid FROM \"Custom Error Numbers\" WHERE lower(\"Project\" COLLATE \"C\") = "
-                "lower($1::text COLLATE \"C\") AND \"CustErrNum\" = $2::bigint LIMIT 1",
-                2, values);
-        rawExec(c.get(),
-                "INSERT INTO \"Custom Error Numbers\" (\"CustFunctionName\", \"CustErrNum\", \"Project\", "
-                "\"CustErrStmt\", \"CustErrHandler\", \"CustErrMB1\", \"CustErrMB2\", \"CustErrMB3\", \"MB21\", "
-                "\"MB22\", \"MB23\", \"MB24\", \"CustErrEDS\", \"CustErrEF\") VALUES ('Proc', $2::bigint, $1, 's', "
-                "'h', 'm', 0, $1, 0, 0, 0, 0, 1, 1)",
-                2, values);
-        rawExec(c.get(), "COMMIT");
-        ++n;
+        const std::int64_t n = g_bareSaves++;
+        rawSave(c.get(), saveProject("Bare", n).toStdString(), std::to_string(32767 - n % 65536));
+    }
+}
+
+void BM_ServerSaveCommand_Layer(benchmark::State& state) {
+    store();
+    for (auto _ : state) {
+        Database db = Database::open(address());
+        const std::int64_t n = g_layerSaves++;
+        saveNewHandler(db, handlerOf(saveProject("Layer", n), 32767 - n % 65536, QStringLiteral("Proc")));
+    }
+}
+
+void BM_ServerSaveCommand_Bare(benchmark::State& state) {
+    store();
+    for (auto _ : state) {
+        const Raw c = rawConnection();
+        const std::int64_t n = g_bareSaves++;
+        rawSave(c.get(), saveProject("Bare", n).toStdString(), std::to_string(32767 - n % 65536));
     }
 }
 
 std::atomic<long> g_asked{0};
+std::atomic<long> g_saved{0};
 
-// Sixteen clients, each on its own connection, take and save new handlers for one project.
+// Sixteen clients take and save new handlers for one project as fast as they can, each command on
+// its own connection as the window's are. A number another client saved first is a clash: the
+// client takes the next free number it is offered and saves again.
 void BM_ServerSixteenClients(benchmark::State& state) {
     if (state.thread_index() == 0) {
         store().exec(QStringLiteral("DELETE FROM \"Custom Error Numbers\" WHERE \"Project\" = 'Team'"));
         g_asked = 0;
+        g_saved = 0;
     }
-    const PgConnection conn = PgConnection::open(address());
     const QString project = QStringLiteral("Team");
-    long saved = 0;
+    long made = 0;
     for (auto _ : state) {
         // Each handler belongs to a procedure of its own: a number another took is then a clash.
-        const QString procedure = QStringLiteral("Client%1Proc%2").arg(state.thread_index()).arg(saved++);
-        const tw::Variant lowest = tw::serverrows::lowestNumber(conn, tw::Variant(project));
-        std::int64_t number = lowest.isNull() ? 32767 : lowest.toInteger() - 1;
-        for (;;) {
-            const auto result = tw::serverrows::saveRow(conn, rowOf(project, number, procedure), true);
-            if (result.outcome == tw::serverrows::SaveResult::Outcome::Saved || !result.next) {
+        const QString procedure = QStringLiteral("Client%1Proc%2").arg(state.thread_index()).arg(made++);
+        std::optional<std::int64_t> number;
+        {
+            Database db = Database::open(address());
+            number = tw::nextFreeNumber(db, Variant(project));
+        }
+        while (number) {
+            Database db = Database::open(address());
+            const SaveResult result = saveNewHandler(db, handlerOf(project, *number, procedure));
+            if (result.saved) {
+                ++g_saved;
                 break;
             }
             ++g_asked;
-            number = *result.next;
+            number = result.next;
         }
     }
     state.SetItemsProcessed(state.iterations());
     if (state.thread_index() == 0) {
-        state.counters["asked"] = static_cast<double>(g_asked.load());
-        const tw::engine::pg::PgResult r =
-            conn.exec(QStringLiteral("SELECT count(*) - count(DISTINCT \"CustErrNum\"), count(*) FROM "
-                                     "\"Custom Error Numbers\" WHERE \"Project\" = 'Team'"));
-        state.counters["numbers_held_twice"] = static_cast<double>(r.value(0, 0).toInteger());
-        // One row for every save reported: none overwrote another.
-        const long rows = static_cast<long>(r.value(0, 1).toInteger());
-        const long twice = static_cast<long>(r.value(0, 0).toInteger());
+        // The loop ends for every client at once, so each save has been made by now.
+        const tw::engine::pg::PgResult r = store().exec(
+            QStringLiteral("SELECT count(*), count(*) - count(DISTINCT \"CustErrNum\"), count(DISTINCT "
+                           "\"CustFunctionName\") FROM \"Custom Error Numbers\" WHERE \"Project\" = 'Team'"));
+        const long rows = static_cast<long>(r.value(0, 0).toInteger());
+        const long twice = static_cast<long>(r.value(0, 1).toInteger());
+        const long procedures = static_cast<long>(r.value(0, 2).toInteger());
+        state.counters["saved"] = static_cast<double>(g_saved.load());
         state.counters["rows"] = static_cast<double>(rows);
-        // One line of the run's summary: every saved row there, no number held twice.
+        state.counters["numbers_held_twice"] = static_cast<double>(twice);
+        // Times a client found its number saved by another first and was offered the next: the
+        // question, not a clash in the store.
+        state.counters["taken_meanwhile"] = static_cast<double>(g_asked.load());
+        // Every save reported is a row of its own procedure: none overwrote another.
+        const long lost = g_saved.load() - procedures;
         bench::summarise("16 clients saving for one project", std::to_string(rows) + " rows",
-                         std::to_string(state.iterations() * state.threads()) + " saves",
-                         std::to_string(twice) + " held twice", "every row, none held twice");
+                         std::to_string(g_saved.load()) + " saves",
+                         std::to_string(twice) + " held twice, " + std::to_string(lost) + " lost",
+                         "every row, none held twice");
     }
 }
 
 BENCHMARK(BM_ServerNewHandler_Layer);
 BENCHMARK(BM_ServerNewHandler_Bare);
+BENCHMARK(BM_ServerNewHandlerCommand_Layer);
+BENCHMARK(BM_ServerNewHandlerCommand_Bare);
 BENCHMARK(BM_ServerSave_Layer);
 BENCHMARK(BM_ServerSave_Bare);
-BENCHMARK(BM_ServerSixteenClients)->Threads(16)->UseRealTime()->Iterations(200);
+BENCHMARK(BM_ServerSaveCommand_Layer);
+BENCHMARK(BM_ServerSaveCommand_Bare);
+BENCHMARK(BM_ServerSixteenClients)->Threads(16)->UseRealTime()->Iterations(100);
 
 } // namespace
 
@@ -198,8 +306,10 @@ int main(int argc, char** argv) {
     if (!bench::initialise(&argc, argv)) {
         return 1;
     }
-    bench::RatioReporter reporter(
-        {{"BM_ServerNewHandler_Layer", "BM_ServerNewHandler_Bare"}, {"BM_ServerSave_Layer", "BM_ServerSave_Bare"}},
-        "aim: at most 1.5");
+    bench::RatioReporter reporter({{"BM_ServerNewHandler_Layer", "BM_ServerNewHandler_Bare"},
+                                   {"BM_ServerNewHandlerCommand_Layer", "BM_ServerNewHandlerCommand_Bare"},
+                                   {"BM_ServerSave_Layer", "BM_ServerSave_Bare"},
+                                   {"BM_ServerSaveCommand_Layer", "BM_ServerSaveCommand_Bare"}},
+                                  "aim: at most 1.5");
     return bench::runAll(reporter);
 }

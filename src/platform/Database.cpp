@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -76,11 +77,6 @@ Recordset Database::OpenRecordset(const Query& query) {
         // Only the keys are read now; the rows follow a page at a time as they are asked for.
         const QString table = bracketed(query.table);
         const QString page = pageSql(query, RecordRows::kPageRows, conn.byKeyHint());
-        QStringList names;
-        {
-            Statement statement = conn.prepare(page);
-            names = columnNames(statement, true);
-        }
         const QString keysSql = QStringLiteral("SELECT rowid FROM ") + table + QLatin1Char(' ') + query.clause;
         KeyReader allKeys = [conn = m_conn, keysSql, params = query.params] {
             Statement statement = conn->prepare(keysSql);
@@ -91,48 +87,61 @@ Recordset Database::OpenRecordset(const Query& query) {
             }
             return keys;
         };
-        PageReader reader = [conn = m_conn, page, params = query.params](const std::vector<std::int64_t>& wanted) {
-            Statement statement = conn->prepare(page);
+        const auto pageValues = [params = query.params](const std::vector<std::int64_t>& wanted) {
             std::vector<Variant> values = params;
             for (std::size_t i = 0; i < static_cast<std::size_t>(RecordRows::kPageRows); ++i) {
                 values.push_back(i < wanted.size() ? Variant(wanted[i]) : Variant::null());
             }
-            statement.bind(values);
+            return values;
+        };
+        PageReader reader = [conn = m_conn, page, pageValues](const std::vector<std::int64_t>& wanted) {
+            Statement statement = conn->prepare(page);
+            statement.bind(pageValues(wanted));
             return readRows(statement, true);
         };
         // The count, the first keys and the first page in one read, so that they agree. Counting
         // costs a fraction of reading every key; the others are read when a later row is first
         // needed.
-        Savepoint read(conn);
-        if (plainClause(query.clause, nullptr)) {
-            int count = 0;
-            {
-                Statement statement =
-                    conn.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + table +
-                                 (query.condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + query.condition));
-                statement.bind(query.params);
-                if (statement.step()) {
-                    count = static_cast<int>(statement.integer(0));
-                }
+        ConsistentRead read(conn);
+        const bool plain = plainClause(query.clause, nullptr);
+        int count = 0;
+        std::vector<std::int64_t> firstKeys;
+        if (plain) {
+            // The count rides along with the first keys: one statement, one state of the table.
+            Statement statement =
+                conn.prepare(QStringLiteral("SELECT rowid, (SELECT COUNT(*) FROM ") + table +
+                             (query.condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + query.condition) +
+                             QStringLiteral(") FROM ") + table + QLatin1Char(' ') + query.clause +
+                             QStringLiteral(" LIMIT ?%1").arg(query.params.size() + 1));
+            std::vector<Variant> values = query.params;
+            values.emplace_back(RecordRows::kPageRows);
+            statement.bind(values);
+            while (statement.step()) {
+                firstKeys.push_back(statement.integer(0));
+                count = static_cast<int>(statement.integer(1));
             }
-            std::vector<std::int64_t> firstKeys;
-            {
-                Statement statement = conn.prepare(keysSql + QStringLiteral(" LIMIT ?%1").arg(query.params.size() + 1));
-                std::vector<Variant> values = query.params;
-                values.emplace_back(RecordRows::kPageRows);
-                statement.bind(values);
-                while (statement.step()) {
-                    firstKeys.push_back(statement.integer(0));
-                }
-            }
+        } else {
+            firstKeys = allKeys();
+        }
+        // The first page's read names the fields as well, so that opening asks the store for them once.
+        const std::vector<std::int64_t> firstPage(
+            firstKeys.begin(), firstKeys.begin() + static_cast<std::ptrdiff_t>(
+                                                       std::min<std::size_t>(firstKeys.size(), RecordRows::kPageRows)));
+        QStringList names;
+        std::vector<Row> firstRows;
+        {
+            Statement statement = conn.prepare(page);
+            statement.bind(pageValues(firstPage));
+            names = columnNames(statement, true);
+            firstRows = readRows(statement, true);
+        }
+        if (plain) {
             impl->set = std::make_shared<RecordRows>(std::move(names), std::move(firstKeys), std::move(reader), count,
                                                      std::move(allKeys));
         } else {
-            impl->set = std::make_shared<RecordRows>(std::move(names), allKeys(), std::move(reader));
+            impl->set = std::make_shared<RecordRows>(std::move(names), std::move(firstKeys), std::move(reader));
         }
-        if (impl->set->size() > 0) {
-            impl->set->row(0);
-        }
+        impl->set->holdPage(firstPage, std::move(firstRows));
         read.release();
     }
     impl->goFirst();
@@ -143,7 +152,8 @@ Recordset Database::OpenRecordset(const Query& query) {
 // Cursor
 
 struct Cursor::Impl {
-    Impl(std::shared_ptr<Connection> c, const QString& sql) : conn(std::move(c)), statement(conn->prepare(sql)) {}
+    Impl(std::shared_ptr<Connection> c, const QString& sql)
+        : conn(std::move(c)), statement(conn->prepareChunked(sql)) {}
     // Declared after the connection, so it goes first.
     std::shared_ptr<Connection> conn;
     Statement statement;
@@ -156,7 +166,12 @@ Cursor& Cursor::operator=(Cursor&&) noexcept = default;
 Cursor::Cursor(std::unique_ptr<Impl> impl) : m(std::move(impl)) {}
 
 bool Cursor::next() {
-    return objectOf(m).statement.step();
+    Impl& impl = objectOf(m);
+    if (!impl.conn->isOpen()) {
+        throw EngineError(
+            QStringLiteral("The connection to the store %1 has been closed.").arg(quoted(impl.conn->path())));
+    }
+    return impl.statement.step();
 }
 
 int Cursor::columnCount() const {

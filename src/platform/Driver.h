@@ -5,6 +5,7 @@
 // in its engine's words. Internal to the engine: nothing outside src/platform includes it.
 #include "platform/Engine.h"
 #include "platform/Variant.h"
+#include "platform/WrittenValues.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,24 +17,6 @@
 #include <vector>
 
 namespace tw::engine {
-
-/// Values being written, by field, so that a refusal can say which value was wrong.
-struct WrittenValues {
-    const QStringList* names = nullptr;
-    const std::vector<Variant>* values = nullptr;
-
-    std::optional<Variant> find(const QString& field) const {
-        if (names == nullptr || values == nullptr) {
-            return std::nullopt;
-        }
-        for (qsizetype i = 0; i < names->size() && i < static_cast<qsizetype>(values->size()); ++i) {
-            if (names->at(i).compare(field, Qt::CaseInsensitive) == 0) {
-                return (*values)[static_cast<std::size_t>(i)];
-            }
-        }
-        return std::nullopt;
-    }
-};
 
 /// One statement of a driver, read a row at a time.
 class DriverStatement {
@@ -87,6 +70,9 @@ public:
 
     /// Fails when the connection is closed.
     virtual Statement prepare(const QString& sql) = 0;
+    /// A statement for a result too large to hold at once: its rows are read as it steps, and the
+    /// connection runs other statements meanwhile.
+    virtual Statement prepareChunked(const QString& sql) { return prepare(sql); }
     /// Runs a statement that returns nothing and returns the rows it touched.
     virtual long change(const QString& sql, const std::vector<Variant>& params, const WrittenValues& written) = 0;
     /// Runs an INSERT of one row and returns the new row's key.
@@ -108,6 +94,12 @@ public:
     virtual void beginPart() = 0;
     virtual void endPart() = 0;
     virtual void undoPart() noexcept = 0;
+
+    /// Several reads that see one state of the store, inside a transaction or not; within a
+    /// transaction, what the engine's transactions see.
+    virtual void beginRead() { beginPart(); }
+    virtual void endRead() { endPart(); }
+    virtual void undoRead() noexcept { undoPart(); }
 
     /// Put after a table's name in a read of rows by key, to keep the engine on the key look-ups.
     virtual QString byKeyHint() const = 0;
@@ -134,6 +126,27 @@ private:
     bool m_released = false;
 };
 
+/// Reads that see one state of the store until released.
+class ConsistentRead {
+public:
+    explicit ConsistentRead(Connection& conn) : m_conn(conn) { m_conn.beginRead(); }
+    ~ConsistentRead() {
+        if (!m_released && m_conn.isOpen()) {
+            m_conn.undoRead();
+        }
+    }
+    ConsistentRead(const ConsistentRead&) = delete;
+    ConsistentRead& operator=(const ConsistentRead&) = delete;
+    void release() {
+        m_conn.endRead();
+        m_released = true;
+    }
+
+private:
+    Connection& m_conn;
+    bool m_released = false;
+};
+
 /// A path or name between single quotes, for messages.
 QString quoted(const QString& path);
 /// Names the code puts between brackets come from its own constants; refuses any that could
@@ -141,6 +154,10 @@ QString quoted(const QString& path);
 QString bracketed(const QString& name);
 /// The text trimmed and ending in a full stop.
 QString sentence(QString text);
+/// A statement's text held a second statement.
+QString oneStatementOnly();
+/// A statement was given more or fewer values than it binds.
+QString wrongValueCount(int needed, std::size_t given);
 
 /// The connection while it is open; fails when the database has been closed.
 Connection& live(const std::shared_ptr<Connection>& conn);

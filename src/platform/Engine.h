@@ -11,9 +11,10 @@
 #include <string_view>
 #include <vector>
 
-// The data access layer over SQLite: engine, workspace, database, recordset. Every failure
-// raises EngineError with a message a user can act on (or RuntimeError for a value that cannot
-// be converted). Values always reach SQLite as bound parameters.
+// The data access layer over a store file (SQLite) or a store on a server: engine, workspace,
+// database, recordset. Every failure raises EngineError with a message a user can act on (or
+// RuntimeError for a value that cannot be converted), worded alike on both. Values always reach the
+// engine as bound parameters.
 namespace tw::engine {
 
 class Connection;
@@ -111,7 +112,8 @@ private:
 };
 
 /// A query's rows read one at a time, for results too large to hold at once; nothing can be
-/// changed through it. Holds its database's connection (and a read lock) until it goes.
+/// changed through it, and the database runs other statements while it is read. Holds its
+/// database's connection (on a file, a read lock) until it goes; fails once the database is closed.
 class Cursor {
 public:
     enum class Type { Null, Integer, Text };
@@ -172,6 +174,8 @@ public:
     QString path() const;
 
     void beginTransaction();
+    /// Fails when nothing was stored: on a server, a transaction in which a statement failed is
+    /// rolled back whole, where a file takes back the failed statement alone.
     void commitTransaction();
     void rollbackTransaction();
     bool inTransaction() const;

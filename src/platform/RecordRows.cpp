@@ -99,7 +99,10 @@ void RecordRows::readPageAt(int position) {
             wanted.push_back(key(i));
         }
     }
-    std::vector<Row> found = m_reader(wanted);
+    holdPage(wanted, m_reader(wanted));
+}
+
+void RecordRows::holdPage(const std::vector<std::int64_t>& wanted, std::vector<Row> found) {
     m_rowsRead += static_cast<long>(found.size());
     std::unordered_map<std::int64_t, Row> byKey;
     byKey.reserve(found.size());

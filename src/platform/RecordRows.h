@@ -56,6 +56,10 @@ public:
     /// The row at a position if it is cached, else nullptr; reads nothing.
     std::shared_ptr<const Row> cached(int position) const;
 
+    /// Holds the rows a read of these keys found, as a page read holds them: keys it did not find
+    /// count as deleted.
+    void holdPage(const std::vector<std::int64_t>& wanted, std::vector<Row> found);
+
     /// A row added through a cursor, at the end.
     void append(Row row);
     /// A row changed through a cursor: what every cursor reads from now on.

@@ -4,6 +4,7 @@
 #include "platform/RecordsetImpl.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace tw::engine {
 
@@ -152,8 +153,13 @@ void Recordset::Update() {
     }
     const WrittenValues written{&names, &values};
 
-    Savepoint savepoint(conn);
-    std::int64_t rowid = 0;
+    // Each write reads the stored row back in the same statement, so the rows hold what the table
+    // holds; one statement needs no part of its own unless a transaction must outlive its failure.
+    std::optional<Savepoint> part;
+    if (conn.inTransaction()) {
+        part.emplace(conn);
+    }
+    std::optional<Row> stored;
     if (m->editMode == Impl::EditMode::Adding) {
         QString sql = QStringLiteral("INSERT INTO ") + bracketed(m->table);
         if (names.isEmpty()) {
@@ -168,33 +174,36 @@ void Recordset::Update() {
             sql += QStringLiteral(" (%1) VALUES (%2)")
                        .arg(fields.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
-        rowid = conn.insert(sql, values, written);
+        stored = m->writeReturning(sql, values, written);
+        if (!stored) {
+            throw EngineError(QStringLiteral("The store did not take the new row."));
+        }
+    } else if (names.isEmpty()) {
+        stored = m->reread(m->editKey);
     } else {
-        rowid = m->editKey;
-        if (!names.isEmpty()) {
-            QStringList sets;
-            for (qsizetype i = 0; i < names.size(); ++i) {
-                sets << QStringLiteral("%1 = ?%2").arg(bracketed(names[i])).arg(i + 1);
-            }
-            std::vector<Variant> params = values;
-            params.emplace_back(rowid);
-            const long changed = conn.change(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
-                                                 .arg(bracketed(m->table), sets.join(QStringLiteral(", ")))
-                                                 .arg(names.size() + 1),
-                                             params, written);
-            if (changed == 0) {
-                throw EngineError(kDeletedElsewhere);
-            }
+        QStringList sets;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            sets << QStringLiteral("%1 = ?%2").arg(bracketed(names[i])).arg(i + 1);
+        }
+        std::vector<Variant> params = values;
+        params.emplace_back(m->editKey);
+        stored = m->writeReturning(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                                       .arg(bracketed(m->table), sets.join(QStringLiteral(", ")))
+                                       .arg(names.size() + 1),
+                                   params, written);
+        if (!stored) {
+            throw EngineError(kDeletedElsewhere);
         }
     }
-    Row stored = m->reread(rowid);
-    savepoint.release();
+    if (part) {
+        part->release();
+    }
 
     if (m->editMode == Impl::EditMode::Adding) {
-        m->set->append(std::move(stored));
+        m->set->append(std::move(*stored));
     } else {
         // Through the shared rows, so that every cursor over them sees the change.
-        m->set->replace(std::move(stored));
+        m->set->replace(std::move(*stored));
     }
     m->cancelEdit();
 }

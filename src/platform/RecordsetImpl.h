@@ -6,6 +6,8 @@
 #include "platform/Failure.h"
 #include "platform/RecordRows.h"
 
+#include <optional>
+
 namespace tw::engine {
 
 extern const QString kNoCurrentRecord;
@@ -107,6 +109,30 @@ struct Recordset::Impl {
         buffer.clear();
         touched.clear();
         editKey = 0;
+    }
+
+    /// Runs a write of at most one row that returns the row as stored: the recordset's fields, named,
+    /// so that fields another program has added meanwhile change nothing. Nothing when it wrote none.
+    std::optional<Row> writeReturning(const QString& sql, const std::vector<Variant>& params,
+                                      const WrittenValues& written) {
+        QStringList fields{QStringLiteral("rowid")};
+        for (const QString& name : set->names()) {
+            fields << bracketed(name);
+        }
+        Statement statement = conn->prepare(sql + QStringLiteral(" RETURNING ") + fields.join(QStringLiteral(", ")));
+        statement.bind(params);
+        std::optional<Row> row;
+        // The first step runs the write, and so is the one that names a refused value.
+        while (statement.step(written)) {
+            if (!row) {
+                row.emplace();
+                row->rowid = statement.integer(0);
+                for (int c = 1; c < statement.columnCount(); ++c) {
+                    row->values.push_back(statement.value(c));
+                }
+            }
+        }
+        return row;
     }
 
     /// Reads one stored row back, so the rows hold what the table holds.

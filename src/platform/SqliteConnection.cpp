@@ -82,7 +82,7 @@ SqliteStatement SqliteConnection::prepareSqlite(const QString& sql) {
         const int restRc = sqlite3_prepare_v2(db, tail, -1, &rest, nullptr);
         const StatementHandle restHandle(rest);
         if (restRc != SQLITE_OK || restHandle) {
-            throw EngineError(QStringLiteral("Only one statement can be run at a time."));
+            throw EngineError(oneStatementOnly());
         }
     }
     return SqliteStatement(*this, std::move(text), std::move(statement));
@@ -116,7 +116,11 @@ public:
     SqliteDriverStatement(SqliteConnection& conn, const QString& sql) : m_statement(conn.prepareSqlite(sql)) {}
 
     void bind(const std::vector<Variant>& params) override { m_statement.bind(params); }
-    bool step(const WrittenValues& written) override { return m_statement.step(written); }
+    // SQLite would run a finished statement again from its start.
+    bool step(const WrittenValues& written) override {
+        m_done = m_done || !m_statement.step(written);
+        return !m_done;
+    }
     int columnCount() const override { return sqlite3_column_count(m_statement.get()); }
     QString columnName(int column) const override {
         return QString::fromUtf8(sqlite3_column_name(m_statement.get(), column));
@@ -142,6 +146,7 @@ public:
 
 private:
     SqliteStatement m_statement;
+    bool m_done = false;
 };
 
 } // namespace

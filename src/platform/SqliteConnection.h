@@ -136,9 +136,7 @@ public:
     void bind(const std::vector<Variant>& params) {
         const int expected = sqlite3_bind_parameter_count(get());
         if (expected != static_cast<int>(params.size())) {
-            throw EngineError(QStringLiteral("The query needs %1 values but was given %2.")
-                                  .arg(expected)
-                                  .arg(static_cast<qulonglong>(params.size())));
+            throw EngineError(wrongValueCount(expected, params.size()));
         }
         for (int i = 0; i < expected; ++i) {
             const Variant& v = params[static_cast<std::size_t>(i)];

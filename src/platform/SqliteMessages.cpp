@@ -1,4 +1,5 @@
 #include "platform/SqliteConnection.h"
+#include "platform/ValueMessages.h"
 
 #include <QRegularExpression>
 
@@ -25,52 +26,15 @@ QString sentence(QString text) {
     return text;
 }
 
-namespace {
-
-struct FieldRange {
-    const char* field;
-    qint64 low;
-    qint64 high;
-};
-
-// The widths the schema's CHECK constraints enforce, for messages that name them.
-constexpr FieldRange kRanges[] = {
-    {"CustErrNum", -32768, 32767},
-    {"CustErrMB2", -2147483648LL, 2147483647},
-    {"MB21", -2147483648LL, 2147483647},
-    {"MB22", -2147483648LL, 2147483647},
-    {"MB23", -2147483648LL, 2147483647},
-    {"MB24", -2147483648LL, 2147483647},
-    {"CustErrEDS", -2147483648LL, 2147483647},
-    {"CustErrEF", -2147483648LL, 2147483647},
-    {"VBErrorCode", -2147483648LL, 2147483647},
-};
-
-QString shownValue(const Variant& v) {
-    if (v.isText()) {
-        return quoted(v.toText());
-    }
-    if (v.isInteger()) {
-        return v.toText();
-    }
-    return QStringLiteral("(null)");
+QString oneStatementOnly() {
+    return QStringLiteral("Only one statement can be run at a time.");
 }
 
-QString rangeMessage(const QString& field, const WrittenValues& written) {
-    for (const FieldRange& r : kRanges) {
-        if (field.compare(QLatin1String(r.field), Qt::CaseInsensitive) == 0) {
-            const QString rule = QStringLiteral("it must be a whole number from %1 to %2.").arg(r.low).arg(r.high);
-            if (const auto v = written.find(field)) {
-                return QStringLiteral("The value %1 for field '%2' is out of range: %3")
-                    .arg(shownValue(*v), QLatin1String(r.field), rule);
-            }
-            return QStringLiteral("A value for field '%1' is out of range: %2").arg(QLatin1String(r.field), rule);
-        }
-    }
-    return QStringLiteral("A value for field '%1' is outside the range the store allows.").arg(field);
+QString wrongValueCount(int needed, std::size_t given) {
+    return QStringLiteral("The query needs %1 values but was given %2.")
+        .arg(needed)
+        .arg(static_cast<qulonglong>(given));
 }
-
-} // namespace
 
 /// Turns an SQLite failure into a sentence the user can act on.
 QString describe(int rc, const QString& engineText, const QString& path, const WrittenValues& written) {
@@ -122,13 +86,8 @@ QString describe(int rc, const QString& engineText, const QString& path, const W
             if (m.hasMatch()) {
                 const QString column = m.captured(3);
                 const QString field = column.mid(column.lastIndexOf(QLatin1Char('.')) + 1);
-                const QString needs = m.captured(2).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0
-                                          ? QStringLiteral("a whole number")
-                                          : QStringLiteral("a text");
-                if (const auto v = written.find(field)) {
-                    return QStringLiteral("The field '%1' needs %2; %3 is not one.").arg(field, needs, shownValue(*v));
-                }
-                return QStringLiteral("The field '%1' needs %2.").arg(field, needs);
+                return kindMessage(field, m.captured(2).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0,
+                                   written);
             }
         }
         return QStringLiteral("The row breaks a rule of the store: %1").arg(sentence(engineText));

@@ -43,15 +43,10 @@ TEST_P(NumberBoxSaveTest, TheNumberBoxSavesExactlyTheSixteenBitRange) {
         EXPECT_TRUE(window() == nullptr);
     } else {
         ASSERT_EQ(m_boxes.shown.size(), 1u);
-        // The server's refusal names the field but not the value.
-        EXPECT_EQ(
-            m_boxes.shown[0].text,
-            kind == StoreKind::File
-                ? QStringLiteral("Refer to Error number 32759 The value %1 for field 'CustErrNum' is out of range: "
+        EXPECT_EQ(m_boxes.shown[0].text,
+                  QStringLiteral("Refer to Error number 32759 The value %1 for field 'CustErrNum' is out of range: "
                                  "it must be a whole number from -32768 to 32767.")
-                      .arg(number)
-                : QStringLiteral("Refer to Error number 32759 A value for field 'CustErrNum' is outside the range "
-                                 "the store allows."));
+                      .arg(number));
         EXPECT_EQ(countAllRows(m_store), 0);
         EXPECT_FALSE(window() == nullptr);
     }

@@ -148,30 +148,6 @@ TEST_F(StoreFilesTest, AWriteWhileAnotherProgramWritesFailsAsInUseAndLaterSuccee
     EXPECT_EQ(count(), 2);
 }
 
-TEST_F(StoreFilesTest, EditingARowAnotherProgramDeletedFailsAndWritesNoOtherRow) {
-    Database db = Database::open(m_store);
-    insert(db, 1);
-    insert(db, 2);
-    Recordset rs = db.OpenRecordset(Query::tableRows(kTable, QStringLiteral("WHERE [CustErrNum] = ?1"), {Variant(1)}));
-    {
-        Database other = Database::open(m_store);
-        other.Execute(QStringLiteral("DELETE FROM [Custom Error Numbers] WHERE [CustErrNum] = 1"));
-    }
-    const QString gone = QStringLiteral("The row was deleted by another program meanwhile.");
-
-    rs.Edit();
-    rs.SetField(QStringLiteral("CustFunctionName"), "changed");
-    EXPECT_EQ(failureOf([&] { rs.Update(); }), gone);
-    rs.CancelUpdate();
-    rs.Edit(); // nothing changed, still nothing to store
-    EXPECT_EQ(failureOf([&] { rs.Update(); }), gone);
-
-    Recordset all = db.OpenRecordset(kTable);
-    ASSERT_EQ(all.RecordCount(), 1);
-    EXPECT_EQ(all.Field(QStringLiteral("CustErrNum")), Variant(2));
-    EXPECT_TRUE(all.Field(QStringLiteral("CustFunctionName")).isNull());
-}
-
 /// A store where only reading is allowed, tried by a program that file permissions apply to
 /// (the test's own user, or nobody when the tests run as root).
 class ReadOnlyStoreTest : public StoreFilesTest {

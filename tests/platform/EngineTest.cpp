@@ -1,8 +1,10 @@
 #include "platform/Engine.h"
 #include "platform/Failure.h"
+#include "platform/RecordRows.h"
 #include "store/Schema.h"
 #include "store/StoreState.h"
 #include "support/CaseNames.h"
+#include "support/StoreCaseTest.h"
 #include "support/TempDirTest.h"
 
 #include <QDir>
@@ -10,24 +12,26 @@
 
 #include <functional>
 #include <ostream>
+#include <string>
 #include <tuple>
 
 namespace tw::engine {
 namespace {
 
 using test::failureOf;
+using test::kBothStores;
 using test::readFile;
+using test::StoreKind;
 using test::writeFile;
 
 const QString kTable = QStringLiteral("Custom Error Numbers");
 
-class EngineTest : public test::TempDirTest {
-protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        m_store = makeStore();
-    }
+/// Cases about store files alone: what a file that is missing, or is no store, does at open.
+class EngineFileTest : public test::TempDirTest {};
 
+/// The rows of either engine, written and read through a second connection as another program would.
+class EngineCases : public test::StoreCaseTest {
+protected:
     void insert(Database& db, const Variant& project, const Variant& number, const Variant& function = "Fn") {
         db.Execute(QStringLiteral("INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum], [CustFunctionName]) "
                                   "VALUES (?1, ?2, ?3)"),
@@ -35,16 +39,24 @@ protected:
     }
 
     long countRows(const QString& where = QString(), std::vector<Variant> params = {}) {
-        Database db = Database::open(m_store);
+        Database db = Database::open(store());
         Recordset rs = db.OpenRecordset(Query::readOnly(
             QStringLiteral("SELECT COUNT(*) AS [n] FROM [Custom Error Numbers] ") + where, std::move(params)));
         return static_cast<long>(rs.Field(QStringLiteral("n")).toInteger());
     }
-
-    QString m_store;
 };
 
-TEST_F(EngineTest, OpeningAMissingFileFailsNamingItAndCreatesNothing) {
+class EngineTest : public EngineCases, public ::testing::WithParamInterface<StoreKind> {
+protected:
+    void SetUp() override {
+        EngineCases::SetUp();
+        useStore(GetParam());
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, EngineTest, kBothStores, test::storeKindName);
+
+TEST_F(EngineFileTest, OpeningAMissingFileFailsNamingItAndCreatesNothing) {
     const QString missing = path(QStringLiteral("Missing.mdb"));
     const QStringList before = QDir(dir()).entryList(QDir::Files);
 
@@ -56,7 +68,7 @@ TEST_F(EngineTest, OpeningAMissingFileFailsNamingItAndCreatesNothing) {
     EXPECT_EQ(QDir(dir()).entryList(QDir::Files), before);
 }
 
-TEST_F(EngineTest, AFileThatIsNoDatabaseFailsAtOpen) {
+TEST_F(EngineFileTest, AFileThatIsNoDatabaseFailsAtOpen) {
     const QString bogus = path(QStringLiteral("Bogus.mdb"));
     writeFile(bogus, QByteArray(8192, 'x'));
 
@@ -65,7 +77,7 @@ TEST_F(EngineTest, AFileThatIsNoDatabaseFailsAtOpen) {
     EXPECT_EQ(text, QStringLiteral("The file '%1' is damaged or is not a Trapwise store.").arg(bogus));
 }
 
-TEST_F(EngineTest, CreateNeverWritesOverAnExistingFile) {
+TEST_F(EngineFileTest, CreateNeverWritesOverAnExistingFile) {
     const QString existing = path(QStringLiteral("Existing.mdb"));
     writeFile(existing, "keep me");
 
@@ -76,9 +88,9 @@ TEST_F(EngineTest, CreateNeverWritesOverAnExistingFile) {
     EXPECT_EQ(readFile(existing), QByteArray("keep me"));
 }
 
-TEST_F(EngineTest, TwoConnectionsInOneProcessSeeEachOthersWrites) {
-    Database first = Database::open(m_store);
-    Database second = Database::open(m_store);
+TEST_P(EngineTest, TwoConnectionsInOneProcessSeeEachOthersWrites) {
+    Database first = Database::open(store());
+    Database second = Database::open(store());
     Recordset held = second.OpenRecordset(kTable); // a data source keeps its rows meanwhile
 
     insert(first, "Demo", 32767);
@@ -92,8 +104,8 @@ TEST_F(EngineTest, TwoConnectionsInOneProcessSeeEachOthersWrites) {
     EXPECT_EQ(back.Field(QStringLiteral("CustFunctionName")), Variant("Changed"));
 }
 
-TEST_F(EngineTest, ProjectNamesCompareGroupAndSortWithoutRegardToCase) {
-    Database db = Database::open(m_store);
+TEST_P(EngineTest, ProjectNamesCompareGroupAndSortWithoutRegardToCase) {
+    Database db = Database::open(store());
     insert(db, "Demo", 32767);
     insert(db, "DEMO", 32766);
     insert(db, "beta", 32767);
@@ -122,12 +134,19 @@ void PrintTo(const LiteralCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class LiteralNameTest : public EngineTest, public ::testing::WithParamInterface<LiteralCase> {};
+class LiteralNameTest : public EngineCases, public ::testing::WithParamInterface<std::tuple<LiteralCase, StoreKind>> {
+protected:
+    void SetUp() override {
+        EngineCases::SetUp();
+        useStore(std::get<1>(GetParam()));
+    }
+};
 
 TEST_P(LiteralNameTest, EqualityAndFindFirstTakeEveryCharacterLiterally) {
-    const QString name = QString::fromUtf8(GetParam().name);
-    const QString decoy = QString::fromUtf8(GetParam().decoy);
-    Database db = Database::open(m_store);
+    const LiteralCase& c = std::get<0>(GetParam());
+    const QString name = QString::fromUtf8(c.name);
+    const QString decoy = QString::fromUtf8(c.decoy);
+    Database db = Database::open(store());
     insert(db, decoy, 32767, "decoy");
     insert(db, name, 32767, "wanted");
 
@@ -143,15 +162,17 @@ TEST_P(LiteralNameTest, EqualityAndFindFirstTakeEveryCharacterLiterally) {
     EXPECT_EQ(all.AbsolutePosition(), 0); // the copy moved, not the original
 }
 
-INSTANTIATE_TEST_SUITE_P(SpecialCharacters, LiteralNameTest,
-                         ::testing::Values(LiteralCase{"O'Brien'x", "O''Brien'x"},
-                                           LiteralCase{"say \"hi\"x", "say hix"}, LiteralCase{"a*bx", "aZZbx"},
-                                           LiteralCase{"a%bx", "aZZbx"}, LiteralCase{"a_bx", "aZbx"},
-                                           LiteralCase{"a?bx", "aZbx"}, LiteralCase{"a[b]x", "abx"}),
-                         [](const auto& info) { return test::caseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    SpecialCharacters, LiteralNameTest,
+    ::testing::Combine(::testing::Values(LiteralCase{"O'Brien'x", "O''Brien'x"}, LiteralCase{"say \"hi\"x", "say hix"},
+                                         LiteralCase{"a*bx", "aZZbx"}, LiteralCase{"a%bx", "aZZbx"},
+                                         LiteralCase{"a_bx", "aZbx"}, LiteralCase{"a?bx", "aZbx"},
+                                         LiteralCase{"a[b]x", "abx"}),
+                       kBothStores),
+    [](const auto& info) { return test::crossedName(info, test::caseName(std::get<0>(info.param).name)); });
 
-TEST_F(EngineTest, FindFirstSkipsNullsAndStaysPutWithoutAMatch) {
-    Database db = Database::open(m_store);
+TEST_P(EngineTest, FindFirstSkipsNullsAndStaysPutWithoutAMatch) {
+    Database db = Database::open(store());
     db.Execute(QStringLiteral("INSERT INTO [Custom Error Numbers] ([CustErrNum]) VALUES (1)"));
     insert(db, "Alpha", 2);
     insert(db, "Beta", 3);
@@ -168,8 +189,8 @@ TEST_F(EngineTest, FindFirstSkipsNullsAndStaysPutWithoutAMatch) {
     EXPECT_EQ(rs.Field(QStringLiteral("Project")), Variant("Beta"));
 }
 
-TEST_F(EngineTest, ANullFieldReadsAsNullAndCannotBecomeText) {
-    Database db = Database::open(m_store);
+TEST_P(EngineTest, ANullFieldReadsAsNullAndCannotBecomeText) {
+    Database db = Database::open(store());
     db.Execute(QStringLiteral("INSERT INTO [Custom Error Numbers] ([Project]) VALUES (?1)"), {"Demo"});
     Recordset rs = db.OpenRecordset(kTable);
 
@@ -184,8 +205,8 @@ TEST_F(EngineTest, ANullFieldReadsAsNullAndCannotBecomeText) {
     }
 }
 
-TEST_F(EngineTest, ValuesReadBackAsTheyAreStored) {
-    Database db = Database::open(m_store);
+TEST_P(EngineTest, ValuesReadBackAsTheyAreStored) {
+    Database db = Database::open(store());
     Recordset rs = db.OpenRecordset(Query::readOnly(
         QStringLiteral("SELECT 7 AS [i], 2.0 AS [whole], 2.5 AS [half], 'x' AS [t], NULL AS [n], ?1 AS [e]"),
         {Variant()}));
@@ -197,8 +218,8 @@ TEST_F(EngineTest, ValuesReadBackAsTheyAreStored) {
     EXPECT_TRUE(rs.Field(QStringLiteral("e")).isNull()); // Empty binds as NULL
 }
 
-TEST_F(EngineTest, AnUnknownFieldFailsNamingIt) {
-    Database db = Database::open(m_store);
+TEST_P(EngineTest, AnUnknownFieldFailsNamingIt) {
+    Database db = Database::open(store());
     insert(db, "Demo", 1);
     Recordset rs = db.OpenRecordset(kTable);
     const QString expected = QStringLiteral("Item not found in this collection: there is no field named 'Nope'.");
@@ -209,8 +230,8 @@ TEST_F(EngineTest, AnUnknownFieldFailsNamingIt) {
     EXPECT_EQ(failureOf([&] { rs.FindFirst(QStringLiteral("Nope"), "x"); }), expected);
 }
 
-TEST_F(EngineTest, AnEmptyResultHasNoCurrentRecord) {
-    Database db = Database::open(m_store);
+TEST_P(EngineTest, AnEmptyResultHasNoCurrentRecord) {
+    Database db = Database::open(store());
     Recordset rs = db.OpenRecordset(kTable);
 
     EXPECT_TRUE(rs.AtBOF());
@@ -224,8 +245,8 @@ TEST_F(EngineTest, AnEmptyResultHasNoCurrentRecord) {
     EXPECT_EQ(failureOf([&] { rs.Delete(); }), QStringLiteral("No current record."));
 }
 
-TEST_F(EngineTest, MovingWalksEveryRowThenReachesTheEnd) {
-    Database db = Database::open(m_store);
+TEST_P(EngineTest, MovingWalksEveryRowThenReachesTheEnd) {
+    Database db = Database::open(store());
     for (int n : {3, 1, 2}) {
         insert(db, "Demo", n);
     }
@@ -244,8 +265,8 @@ TEST_F(EngineTest, MovingWalksEveryRowThenReachesTheEnd) {
     EXPECT_EQ(rs.Field(QStringLiteral("CustErrNum")), Variant(1));
 }
 
-TEST_F(EngineTest, AddNewWritesOnlyTheFieldsSetAndReadsBackStoredTypes) {
-    Database db = Database::open(m_store);
+TEST_P(EngineTest, AddNewWritesOnlyTheFieldsSetAndReadsBackStoredTypes) {
+    Database db = Database::open(store());
     Recordset rs = db.OpenRecordset(kTable);
     rs.AddNew();
     EXPECT_TRUE(rs.isAdding());
@@ -263,8 +284,8 @@ TEST_F(EngineTest, AddNewWritesOnlyTheFieldsSetAndReadsBackStoredTypes) {
     EXPECT_TRUE(back.Field(QStringLiteral("CustErrMB1")).isNull());
 }
 
-TEST_F(EngineTest, EditChangesTheCurrentRowOnly) {
-    Database db = Database::open(m_store);
+TEST_P(EngineTest, EditChangesTheCurrentRowOnly) {
+    Database db = Database::open(store());
     insert(db, "Demo", 1, "one");
     insert(db, "Demo", 2, "two");
     Recordset rs = db.OpenRecordset(Query::tableRows(kTable, QStringLiteral("ORDER BY [CustErrNum]"), {}));
@@ -284,8 +305,8 @@ TEST_F(EngineTest, EditChangesTheCurrentRowOnly) {
     EXPECT_EQ(countRows(QStringLiteral("WHERE [CustFunctionName] = ?1"), {"discarded"}), 0);
 }
 
-TEST_F(EngineTest, DeleteRemovesTheRowAtOnceAndLeavesItDeletedUntilAMove) {
-    Database db = Database::open(m_store);
+TEST_P(EngineTest, DeleteRemovesTheRowAtOnceAndLeavesItDeletedUntilAMove) {
+    Database db = Database::open(store());
     insert(db, "Demo", 1);
     insert(db, "Demo", 2);
     Recordset rs = db.OpenRecordset(Query::tableRows(kTable, QStringLiteral("ORDER BY [CustErrNum]"), {}));
@@ -303,8 +324,8 @@ TEST_F(EngineTest, DeleteRemovesTheRowAtOnceAndLeavesItDeletedUntilAMove) {
     EXPECT_EQ(countRows(), 0);
 }
 
-TEST_F(EngineTest, ACloneSharesTheRowsButNotThePosition) {
-    Database db = Database::open(m_store);
+TEST_P(EngineTest, ACloneSharesTheRowsButNotThePosition) {
+    Database db = Database::open(store());
     insert(db, "Demo", 1, "one");
     insert(db, "Demo", 2, "two");
     Recordset rs = db.OpenRecordset(Query::tableRows(kTable, QStringLiteral("ORDER BY [CustErrNum]"), {}));
@@ -335,11 +356,17 @@ void PrintTo(const RefusedValue& c, std::ostream* os) {
     *os << c.field << '=' << c.value.toText().toStdString();
 }
 
-class RefusedValueTest : public EngineTest, public ::testing::WithParamInterface<RefusedValue> {};
+class RefusedValueTest : public EngineCases, public ::testing::WithParamInterface<std::tuple<RefusedValue, StoreKind>> {
+protected:
+    void SetUp() override {
+        EngineCases::SetUp();
+        useStore(std::get<1>(GetParam()));
+    }
+};
 
 TEST_P(RefusedValueTest, UpdateRefusesTheValueAndWritesNothing) {
-    const RefusedValue& c = GetParam();
-    Database db = Database::open(m_store);
+    const RefusedValue& c = std::get<0>(GetParam());
+    Database db = Database::open(store());
     insert(db, "Demo", 100);
     Recordset rs = db.OpenRecordset(kTable);
 
@@ -361,23 +388,52 @@ TEST_P(RefusedValueTest, UpdateRefusesTheValueAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     OutOfRange, RefusedValueTest,
-    ::testing::Values(RefusedValue{"CustErrNum", Variant(40000),
-                                   "The value 40000 for field 'CustErrNum' is out of range: it must be a whole number "
-                                   "from -32768 to 32767."},
-                      RefusedValue{"CustErrNum", Variant(-32769),
-                                   "The value -32769 for field 'CustErrNum' is out of range: it must be a whole "
-                                   "number from -32768 to 32767."},
-                      RefusedValue{"MB22", Variant(std::int64_t{2147483648}),
-                                   "The value 2147483648 for field 'MB22' is out of range: it must be a whole number "
-                                   "from -2147483648 to 2147483647."},
-                      RefusedValue{"CustErrNum", Variant("abc"),
-                                   "The field 'CustErrNum' needs a whole number; 'abc' is not one."}),
+    ::testing::Combine(
+        ::testing::Values(
+            RefusedValue{"CustErrNum", Variant(40000),
+                         "The value 40000 for field 'CustErrNum' is out of range: it must be a whole number "
+                         "from -32768 to 32767."},
+            RefusedValue{"CustErrNum", Variant(-32769),
+                         "The value -32769 for field 'CustErrNum' is out of range: it must be a whole "
+                         "number from -32768 to 32767."},
+            RefusedValue{"MB22", Variant(std::int64_t{2147483648}),
+                         "The value 2147483648 for field 'MB22' is out of range: it must be a whole number "
+                         "from -2147483648 to 2147483647."},
+            RefusedValue{"CustErrNum", Variant("abc"),
+                         "The field 'CustErrNum' needs a whole number; 'abc' is not one."}),
+        kBothStores),
     [](const auto& info) {
-        return std::string(info.param.field) + '_' + test::caseName(info.param.value.toText().toStdString());
+        const RefusedValue& c = std::get<0>(info.param);
+        return test::crossedName(info, std::string(c.field) + '_' + test::caseName(c.value.toText().toStdString()));
     });
 
-TEST_F(EngineTest, MisusedRecordsetsFailClearly) {
-    Database db = Database::open(m_store);
+TEST_P(EngineTest, EditingARowAnotherProgramDeletedFailsAndWritesNoOtherRow) {
+    Database db = Database::open(store());
+    insert(db, "Demo", 1, Variant::null());
+    insert(db, "Demo", 2, Variant::null());
+    Recordset rs = db.OpenRecordset(Query::tableRows(kTable, QStringLiteral("WHERE [CustErrNum] = ?1"), {Variant(1)}));
+    {
+        Database other = Database::open(store());
+        other.Execute(QStringLiteral("DELETE FROM [Custom Error Numbers] WHERE [CustErrNum] = 1"));
+    }
+    const QString gone = QStringLiteral("The row was deleted by another program meanwhile.");
+
+    rs.Edit();
+    rs.SetField(QStringLiteral("CustFunctionName"), "changed");
+    EXPECT_EQ(failureOf([&] { rs.Update(); }), gone);
+    rs.CancelUpdate();
+    rs.Edit(); // nothing changed, still nothing to store
+    EXPECT_EQ(failureOf([&] { rs.Update(); }), gone);
+    EXPECT_FALSE(db.inTransaction());
+
+    Recordset all = db.OpenRecordset(kTable);
+    ASSERT_EQ(all.RecordCount(), 1);
+    EXPECT_EQ(all.Field(QStringLiteral("CustErrNum")), Variant(2));
+    EXPECT_TRUE(all.Field(QStringLiteral("CustFunctionName")).isNull());
+}
+
+TEST_P(EngineTest, MisusedRecordsetsFailClearly) {
+    Database db = Database::open(store());
     insert(db, "Demo", 1);
     Recordset readOnly = db.OpenRecordset(Query::readOnly(QStringLiteral("SELECT * FROM [Custom Error Numbers]")));
     Recordset table = db.OpenRecordset(kTable);
@@ -402,8 +458,8 @@ TEST_F(EngineTest, MisusedRecordsetsFailClearly) {
     EXPECT_EQ(countRows(), 1);
 }
 
-TEST_F(EngineTest, ExecuteBindsItsValuesAndChecksTheirCount) {
-    Database db = Database::open(m_store);
+TEST_P(EngineTest, ExecuteBindsItsValuesAndChecksTheirCount) {
+    Database db = Database::open(store());
     insert(db, "x' OR '1'='1", 1);
     insert(db, "other", 2);
 
@@ -413,8 +469,8 @@ TEST_F(EngineTest, ExecuteBindsItsValuesAndChecksTheirCount) {
               QStringLiteral("The query needs 1 values but was given 0."));
 }
 
-TEST_F(EngineTest, ExecuteRunsOneStatementOnly) {
-    Database db = Database::open(m_store);
+TEST_P(EngineTest, ExecuteRunsOneStatementOnly) {
+    Database db = Database::open(store());
 
     EXPECT_EQ(failureOf([&] {
                   db.Execute(QStringLiteral("DELETE FROM [Custom Error Numbers]; DROP TABLE [Custom Error Numbers]"));
@@ -424,8 +480,8 @@ TEST_F(EngineTest, ExecuteRunsOneStatementOnly) {
     EXPECT_EQ(db.OpenRecordset(kTable).RecordCount(), 0);
 }
 
-TEST_F(EngineTest, ADoubleQuotedWordIsANameNeverAString) {
-    Database db = Database::open(m_store);
+TEST_P(EngineTest, ADoubleQuotedWordIsANameNeverAString) {
+    Database db = Database::open(store());
     insert(db, "Demo", 1);
 
     const QString text = failureOf([&] {
@@ -434,31 +490,38 @@ TEST_F(EngineTest, ADoubleQuotedWordIsANameNeverAString) {
     EXPECT_EQ(text, QStringLiteral("Item not found in this collection: there is no field named 'Projekt'."));
 }
 
-TEST_F(EngineTest, AMissingTableIsNamed) {
-    Database db = Database::open(m_store);
+TEST_P(EngineTest, AMissingTableIsNamed) {
+    Database db = Database::open(store());
     EXPECT_EQ(failureOf([&] { db.OpenRecordset(QStringLiteral("No Such Table")); }),
-              QStringLiteral("The store '%1' has no table 'No Such Table'.").arg(m_store));
+              QStringLiteral("The store '%1' has no table 'No Such Table'.").arg(db.path()));
 }
 
-TEST_F(EngineTest, WorkspaceTransactionsCoverEveryDatabaseItOpened) {
-    const QString otherStore = path(QStringLiteral("Other.mdb"));
-    createStore(otherStore);
+TEST_P(EngineTest, WorkspaceTransactionsCoverEveryDatabaseItOpened) {
+    const QString other = otherStore();
     DBEngine engine;
     Workspace& ws = engine.Workspaces(0);
-    Database first = ws.OpenDatabase(m_store);
-    Database second = ws.OpenDatabase(otherStore);
+    Database first = ws.OpenDatabase(store());
+    Database second = ws.OpenDatabase(other);
+    const auto rowsIn = [](const QString& where) { return Database::open(where).OpenRecordset(kTable).RecordCount(); };
 
     ws.BeginTrans();
     EXPECT_TRUE(first.inTransaction());
     EXPECT_TRUE(second.inTransaction());
     insert(first, "Demo", 1);
+    insert(second, "Demo", 1);
     ws.Rollback();
-    EXPECT_EQ(countRows(), 0);
+    EXPECT_FALSE(first.inTransaction());
+    EXPECT_EQ(rowsIn(store()), 0);
+    EXPECT_EQ(rowsIn(other), 0);
 
     ws.BeginTrans();
     insert(first, "Demo", 2);
+    insert(second, "Demo", 2);
+    EXPECT_EQ(rowsIn(store()), 0) << "nothing is seen elsewhere before the commit";
     ws.CommitTrans();
-    EXPECT_EQ(countRows(), 1);
+    EXPECT_FALSE(second.inTransaction());
+    EXPECT_EQ(rowsIn(store()), 1);
+    EXPECT_EQ(rowsIn(other), 1);
 
     EXPECT_EQ(failureOf([&] { ws.CommitTrans(); }),
               QStringLiteral("There is no transaction to commit: BeginTrans was not called."));
@@ -468,15 +531,25 @@ TEST_F(EngineTest, WorkspaceTransactionsCoverEveryDatabaseItOpened) {
               QStringLiteral("Item not found in this collection: there is no workspace 1; only workspace 0 exists."));
 }
 
-TEST_F(EngineTest, AWorkspaceTransactionRefusesTwoConnectionsToOneStore) {
+// A file takes one writer at a time, so a transaction over two connections to it would wait on
+// itself; a server lets both write and serialises them itself.
+TEST_P(EngineTest, AWorkspaceTransactionOverTwoConnectionsToOneStoreIsRefusedOnlyOnAFile) {
     DBEngine engine;
     Workspace& ws = engine.Workspaces(0);
-    Database first = ws.OpenDatabase(m_store);
-    Database second = ws.OpenDatabase(m_store);
+    Database first = ws.OpenDatabase(store());
+    Database second = ws.OpenDatabase(store());
 
+    if (onServer()) {
+        ws.BeginTrans();
+        insert(first, "Demo", 1);
+        insert(second, "Demo", 2);
+        ws.CommitTrans();
+        EXPECT_EQ(countRows(), 2);
+        return;
+    }
     EXPECT_EQ(failureOf([&] { ws.BeginTrans(); }),
               QStringLiteral("A transaction cannot cover two connections to the store '%1'; close one of them first.")
-                  .arg(m_store));
+                  .arg(store()));
     EXPECT_FALSE(first.inTransaction());
     second.Close();
     ws.BeginTrans();
@@ -484,8 +557,8 @@ TEST_F(EngineTest, AWorkspaceTransactionRefusesTwoConnectionsToOneStore) {
     ws.Rollback();
 }
 
-TEST_F(EngineTest, ATransactionRollsBackUnlessCommitted) {
-    Database db = Database::open(m_store);
+TEST_P(EngineTest, ATransactionRollsBackUnlessCommitted) {
+    Database db = Database::open(store());
     {
         Transaction t(db);
         insert(db, "Demo", 1);
@@ -500,23 +573,57 @@ TEST_F(EngineTest, ATransactionRollsBackUnlessCommitted) {
     EXPECT_EQ(countRows(), 1);
 }
 
-TEST_F(EngineTest, ClosingTheDatabaseKeepsRowsReadableButStopsWrites) {
-    Database db = Database::open(m_store);
+// A file takes back the failed statement alone; a server spoils the whole transaction with it, and
+// its commit then says so rather than report rows stored that it did not store.
+TEST_P(EngineTest, ACommitAfterAFailedStatementNeverReportsRowsItDidNotStore) {
+    Database db = Database::open(store());
+    Transaction t(db);
     insert(db, "Demo", 1);
-    Recordset rs = db.OpenRecordset(kTable);
+    EXPECT_NE(failureOf([&] { insert(db, "Demo", 40000); }), QStringLiteral("<no failure>"));
+    if (onServer()) {
+        EXPECT_EQ(failureOf([&] { insert(db, "Demo", 2); }),
+                  QStringLiteral("A statement of this transaction has failed: the store takes nothing more of it "
+                                 "until it is rolled back."));
+        EXPECT_EQ(failureOf([&] { t.commit(); }),
+                  QStringLiteral("The transaction was rolled back, not committed: one of its statements had failed, "
+                                 "and nothing of it was stored."));
+        EXPECT_FALSE(db.inTransaction());
+        EXPECT_EQ(countRows(), 0);
+        return;
+    }
+    insert(db, "Demo", 2);
+    t.commit();
+    EXPECT_EQ(countRows(), 2);
+}
+
+TEST_P(EngineTest, ClosingTheDatabaseKeepsRowsReadableButStopsWrites) {
+    constexpr int kRows = 2 * RecordRows::kPageRows;
+    Database db = Database::open(store());
+    {
+        Transaction t(db);
+        for (int n = 1; n <= kRows; ++n) {
+            insert(db, "Demo", n);
+        }
+        t.commit();
+    }
+    Recordset rs = db.OpenRecordset(Query::tableRows(kTable, QStringLiteral("ORDER BY [CustErrNum]"), {}));
+    Cursor rows = db.openCursor(Query::readOnly(QStringLiteral("SELECT [CustErrNum] FROM [Custom Error Numbers]")));
+    const QString shown = db.path();
     db.Close();
 
     EXPECT_FALSE(db.isOpen());
     EXPECT_EQ(rs.Field(QStringLiteral("CustErrNum")), Variant(1));
     EXPECT_FALSE(rs.isUpdatable());
-    EXPECT_EQ(failureOf([&] { rs.Edit(); }),
-              QStringLiteral("The connection to the store '%1' has been closed.").arg(m_store));
+    const QString closed = QStringLiteral("The connection to the store '%1' has been closed.").arg(shown);
+    EXPECT_EQ(failureOf([&] { rs.Edit(); }), closed);
+    EXPECT_EQ(failureOf([&] { rs.value(kRows - 1, 0); }), closed) << "a page not yet read";
+    EXPECT_EQ(failureOf([&] { rows.next(); }), closed);
     EXPECT_EQ(failureOf([&] { db.OpenRecordset(kTable); }), QStringLiteral("The database has been closed."));
 }
 
-TEST_F(EngineTest, ARecordsetKeepsATemporaryDatabaseOpen) {
+TEST_P(EngineTest, ARecordsetKeepsATemporaryDatabaseOpen) {
     DBEngine engine;
-    Recordset rs = engine.Workspaces(0).OpenDatabase(m_store).OpenRecordset(kTable);
+    Recordset rs = engine.Workspaces(0).OpenDatabase(store()).OpenRecordset(kTable);
     rs.AddNew();
     rs.SetField(QStringLiteral("Project"), "Demo");
     rs.Update();

@@ -1,7 +1,7 @@
 #include "platform/Engine.h"
 #include "platform/RecordRows.h"
 #include "store/CustomErrorQueries.h"
-#include "support/TempDirTest.h"
+#include "support/StoreCaseTest.h"
 
 #include <algorithm>
 #include <numeric>
@@ -13,6 +13,8 @@ namespace tw::engine {
 namespace {
 
 using test::failureOf;
+using test::kBothStores;
+using test::StoreKind;
 
 constexpr int kPage = RecordRows::kPageRows;
 const QString kNumber = QStringLiteral("CustErrNum");
@@ -20,13 +22,8 @@ const QString kFunction = QStringLiteral("CustFunctionName");
 
 /// A project whose rows hold the numbers 1..rows, stored in a shuffled order as over years of
 /// use, with another project's rows between them; the row of number lastStored is stored last.
-class KeysetRecordsetTest : public test::TempDirTest {
+class KeysetCases : public test::StoreCaseTest {
 protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        m_store = makeStore();
-    }
-
     void fill(int rows, int lastStored = 0) {
         std::vector<int> numbers(static_cast<std::size_t>(rows));
         std::iota(numbers.begin(), numbers.end(), 1);
@@ -34,7 +31,7 @@ protected:
         if (lastStored > 0) {
             std::iter_swap(std::find(numbers.begin(), numbers.end(), lastStored), numbers.end() - 1);
         }
-        Database db = Database::open(m_store);
+        Database db = Database::open(store());
         Transaction t(db);
         for (const int n : numbers) {
             insert(db, QStringLiteral("Big"), n);
@@ -58,19 +55,33 @@ protected:
     static std::int64_t numberAt(const Recordset& rs, int row) {
         return rs.value(row, rs.fieldIndex(kNumber)).toInteger();
     }
-
-    QString m_store;
 };
+
+class KeysetRecordsetTest : public KeysetCases, public ::testing::WithParamInterface<StoreKind> {
+protected:
+    void SetUp() override {
+        KeysetCases::SetUp();
+        useStore(GetParam());
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, KeysetRecordsetTest, kBothStores, test::storeKindName);
 
 // ---------------------------------------------------------------------------------------------
 // Paging across the end, at sizes around the page.
 
-class KeysetPagingTest : public KeysetRecordsetTest, public ::testing::WithParamInterface<int> {};
+class KeysetPagingTest : public KeysetCases, public ::testing::WithParamInterface<std::tuple<int, StoreKind>> {
+protected:
+    void SetUp() override {
+        KeysetCases::SetUp();
+        useStore(std::get<1>(GetParam()));
+    }
+};
 
 TEST_P(KeysetPagingTest, WalksEveryRowInOrderAndStopsAtTheEnd) {
-    const int rows = GetParam();
+    const int rows = std::get<0>(GetParam());
     fill(rows);
-    Database db = Database::open(m_store);
+    Database db = Database::open(store());
     Recordset rs = openBig(db);
 
     ASSERT_EQ(rs.RecordCount(), rows);
@@ -94,20 +105,24 @@ TEST_P(KeysetPagingTest, WalksEveryRowInOrderAndStopsAtTheEnd) {
     EXPECT_EQ(failureOf([&] { rs.value(rows, 0); }), QStringLiteral("There is no cell at row %1, column 0.").arg(rows));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, KeysetPagingTest, ::testing::Values(0, 1, kPage - 1, kPage, kPage + 1, 3 * kPage + 8),
-                         [](const ::testing::TestParamInfo<int>& info) { return "Rows" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Sizes, KeysetPagingTest,
+                         ::testing::Combine(::testing::Values(0, 1, kPage - 1, kPage, kPage + 1, 3 * kPage + 8),
+                                            kBothStores),
+                         [](const auto& info) {
+                             return test::crossedName(info, "Rows" + std::to_string(std::get<0>(info.param)));
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // Another program's writes between pages.
 
-TEST_F(KeysetRecordsetTest, ARowDeletedAndOneChangedElsewhereBetweenPagesShowAsDeletedAndAsTheirNewValues) {
+TEST_P(KeysetRecordsetTest, ARowDeletedAndOneChangedElsewhereBetweenPagesShowAsDeletedAndAsTheirNewValues) {
     fill(3 * kPage);
-    Database db = Database::open(m_store);
+    Database db = Database::open(store());
     Recordset rs = openBig(db);
     ASSERT_EQ(numberAt(rs, 0), 1);                     // the first page is read
     ASSERT_EQ(numberAt(rs, 3 * kPage - 1), 3 * kPage); // and the last, as Ctrl+End does: every key is held
     {
-        Database other = Database::open(m_store);
+        Database other = Database::open(store());
         other.Execute(
             QStringLiteral("DELETE FROM [Custom Error Numbers] WHERE [Project] = 'Big' AND [CustErrNum] = 101"));
         other.Execute(QStringLiteral("UPDATE [Custom Error Numbers] SET [CustFunctionName] = 'Changed' "
@@ -132,12 +147,12 @@ TEST_F(KeysetRecordsetTest, ARowDeletedAndOneChangedElsewhereBetweenPagesShowAsD
     EXPECT_EQ(rs.Field(kNumber), Variant(102));
 }
 
-TEST_F(KeysetRecordsetTest, ARowDeletedElsewhereBeforeItsKeyWasReadLeavesTheListAndItsLastPlaceReadsAsDeleted) {
+TEST_P(KeysetRecordsetTest, ARowDeletedElsewhereBeforeItsKeyWasReadLeavesTheListAndItsLastPlaceReadsAsDeleted) {
     fill(3 * kPage);
-    Database db = Database::open(m_store);
+    Database db = Database::open(store());
     Recordset rs = openBig(db); // counts the rows, reads the first page of keys and rows
     {
-        Database other = Database::open(m_store);
+        Database other = Database::open(store());
         other.Execute(
             QStringLiteral("DELETE FROM [Custom Error Numbers] WHERE [Project] = 'Big' AND [CustErrNum] = 101"));
     }
@@ -150,14 +165,14 @@ TEST_F(KeysetRecordsetTest, ARowDeletedElsewhereBeforeItsKeyWasReadLeavesTheList
     EXPECT_TRUE(rs.rowDeleted(3 * kPage - 1));
 }
 
-TEST_F(KeysetRecordsetTest, AKeyThatAnotherProgramsInsertTookOverNeverShowsThatRow) {
+TEST_P(KeysetRecordsetTest, AKeyThatAnotherProgramsInsertTookOverNeverShowsThatRow) {
     // The row stored last holds the highest rowid, which SQLite hands out again once it is gone.
     fill(3 * kPage, 151);
-    Database db = Database::open(m_store);
+    Database db = Database::open(store());
     Recordset rs = openBig(db);
     ASSERT_EQ(numberAt(rs, kPage), kPage + 1); // a row past the first page: every key is held
     {
-        Database other = Database::open(m_store);
+        Database other = Database::open(store());
         const auto rowidOf = [&](const QString& where) {
             Recordset found = other.OpenRecordset(
                 Query::readOnly(QStringLiteral("SELECT rowid AS [id] FROM [Custom Error Numbers] ") + where));
@@ -166,7 +181,14 @@ TEST_F(KeysetRecordsetTest, AKeyThatAnotherProgramsInsertTookOverNeverShowsThatR
         const Variant freed = rowidOf(QStringLiteral("WHERE [Project] = 'Big' AND [CustErrNum] = 151"));
         other.Execute(
             QStringLiteral("DELETE FROM [Custom Error Numbers] WHERE [Project] = 'Big' AND [CustErrNum] = 151"));
-        insert(other, QStringLiteral("Other"), 999);
+        if (onServer()) {
+            // A server hands out no key twice, but another program may give a row its key itself.
+            other.Execute(QStringLiteral("INSERT INTO [Custom Error Numbers] (rowid, [Project], [CustErrNum]) "
+                                         "VALUES (?1, 'Other', 999)"),
+                          {freed});
+        } else {
+            insert(other, QStringLiteral("Other"), 999);
+        }
         ASSERT_EQ(rowidOf(QStringLiteral("WHERE [CustErrNum] = 999")), freed)
             << "the new row should take the freed rowid";
     }
@@ -178,9 +200,9 @@ TEST_F(KeysetRecordsetTest, AKeyThatAnotherProgramsInsertTookOverNeverShowsThatR
 // ---------------------------------------------------------------------------------------------
 // Clones, searches and edits across pages.
 
-TEST_F(KeysetRecordsetTest, CloneAndFindFirstReachRowsOnLaterPagesWithoutMovingTheOriginal) {
+TEST_P(KeysetRecordsetTest, CloneAndFindFirstReachRowsOnLaterPagesWithoutMovingTheOriginal) {
     fill(3 * kPage);
-    Database db = Database::open(m_store);
+    Database db = Database::open(store());
     Recordset rs = openBig(db);
     Recordset clone = rs.Clone();
 
@@ -209,9 +231,9 @@ TEST_F(KeysetRecordsetTest, CloneAndFindFirstReachRowsOnLaterPagesWithoutMovingT
     EXPECT_EQ(numberAt(rs, 149), 151);
 }
 
-TEST_F(KeysetRecordsetTest, EditingARowOnALaterPageStoresItAndShowsIt) {
+TEST_P(KeysetRecordsetTest, EditingARowOnALaterPageStoresItAndShowsIt) {
     fill(3 * kPage);
-    Database db = Database::open(m_store);
+    Database db = Database::open(store());
     Recordset rs = openBig(db);
 
     rs.setAbsolutePosition(2 * kPage + 5);
@@ -222,7 +244,7 @@ TEST_F(KeysetRecordsetTest, EditingARowOnALaterPageStoresItAndShowsIt) {
     EXPECT_EQ(rs.Field(kFunction).toText(), QStringLiteral("Edited"));
     EXPECT_EQ(rs.Field(kNumber), Variant(2 * kPage + 6));
     EXPECT_EQ(numberAt(rs, 2 * kPage + 4), 2 * kPage + 5);
-    Database other = Database::open(m_store);
+    Database other = Database::open(store());
     Recordset seen = other.OpenRecordset(Query::tableRows(QStringLiteral("Custom Error Numbers"),
                                                           QStringLiteral("WHERE [CustFunctionName] = 'Edited'"), {}));
     ASSERT_EQ(seen.RecordCount(), 1);
@@ -230,9 +252,9 @@ TEST_F(KeysetRecordsetTest, EditingARowOnALaterPageStoresItAndShowsIt) {
     EXPECT_EQ(seen.Field(QStringLiteral("Project")).toText(), QStringLiteral("Big"));
 }
 
-TEST_F(KeysetRecordsetTest, ARowAddedThroughTheRecordsetJoinsItsEnd) {
+TEST_P(KeysetRecordsetTest, ARowAddedThroughTheRecordsetJoinsItsEnd) {
     fill(kPage + 1);
-    Database db = Database::open(m_store);
+    Database db = Database::open(store());
     Recordset rs = openBig(db);
     rs.AddNew();
     rs.SetField(QStringLiteral("Project"), "Big");

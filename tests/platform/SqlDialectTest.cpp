@@ -10,6 +10,7 @@ struct DialectCase {
     const char* name;
     const char* file;
     const char* server; // nullptr: refused
+    int values = 0;     // the highest ?N
 };
 
 void PrintTo(const DialectCase& c, std::ostream* os) {
@@ -25,7 +26,9 @@ TEST_P(SqlDialectTest, CarriesTheStatementOverOrRefusesIt) {
                         serverSql(file);
                     }).startsWith(QStringLiteral("The statement cannot be run on a server store")));
     } else {
-        EXPECT_EQ(serverSql(file).toStdString(), GetParam().server);
+        const ServerStatement carried = toServer(file);
+        EXPECT_EQ(carried.sql.toStdString(), GetParam().server);
+        EXPECT_EQ(carried.values, GetParam().values);
     }
 }
 
@@ -35,8 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
         DialectCase{"Names", "SELECT [Project] FROM [Custom Error Numbers]",
                     "SELECT \"Project\" FROM \"Custom Error Numbers\""},
         DialectCase{"Values", "WHERE [Project] = ?1 AND [CustErrNum] = ?2",
-                    "WHERE \"Project\" = $1 AND \"CustErrNum\" = $2"},
-        DialectCase{"TwoDigitValue", "VALUES (?9, ?10, ?11)", "VALUES ($9, $10, $11)"},
+                    "WHERE \"Project\" = $1 AND \"CustErrNum\" = $2", 2},
+        DialectCase{"TwoDigitValue", "VALUES (?9, ?10, ?11)", "VALUES ($9, $10, $11)", 11},
+        DialectCase{"ValueTwice", "WHERE a = ?2 OR b = ?2", "WHERE a = $2 OR b = $2", 2},
         DialectCase{"TextsUnchanged", "SELECT '[x] ?1 \"y\"', 'it''s'", "SELECT '[x] ?1 \"y\"', 'it''s'"},
         DialectCase{"LowerCaseQuery", "select distinct [project] from [custom error numbers] order by project",
                     "select distinct \"Project\" from \"Custom Error Numbers\" order by \"Project\""},
@@ -46,8 +50,21 @@ INSTANTIATE_TEST_SUITE_P(
         DialectCase{"BareQuestionMark", "SELECT 1 WHERE ? IS NULL", nullptr},
         DialectCase{"UnclosedText", "SELECT 'open", nullptr}, DialectCase{"UnclosedName", "SELECT [open", nullptr},
         DialectCase{"EmptyName", "SELECT []", nullptr}, DialectCase{"QuoteInName", "SELECT [a\"b]", nullptr},
-        DialectCase{"DoubleQuotedName", "SELECT \"Project\"", nullptr}),
+        DialectCase{"DoubleQuotedName", "SELECT \"project\", \"Other\"", "SELECT \"Project\", \"Other\""},
+        DialectCase{"CommentsUnchanged", "SELECT 1 -- it's [x] ?1\n/* 'y' */", "SELECT 1 -- it's [x] ?1\n/* 'y' */"},
+        DialectCase{"TrailingSemicolon", "DELETE FROM [VB Error Codes]; -- emptied\n ",
+                    "DELETE FROM \"VB Error Codes\""},
+        DialectCase{"UnclosedComment", "SELECT 1 /* open", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SqlDialectSecondStatementTest, IsRefusedWhereverItHides) {
+    for (const char* sql : {"DELETE FROM t; DROP TABLE t", "SELECT 1;/* x */SELECT 2", "SELECT ';' ; SELECT 2",
+                            "SELECT 1; -- one\nSELECT 2"}) {
+        EXPECT_EQ(test::failureOf([&] { toServer(QString::fromUtf8(sql)); }),
+                  QStringLiteral("Only one statement can be run at a time."))
+            << sql;
+    }
+}
 
 } // namespace
 } // namespace tw::engine::pg

@@ -100,6 +100,21 @@ TEST_F(PgDriverTest, ATransactionNotCommittedLeavesNothing) {
     EXPECT_EQ(r.value(0, 0), Variant(2));
 }
 
+TEST_F(PgDriverTest, ATransactionWhoseStatementFailedIsNeverReportedCommitted) {
+    const PgConnection conn = connect();
+    conn.exec(QStringLiteral("CREATE TABLE t (v int)"));
+    {
+        PgTransaction transaction(conn);
+        conn.exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+        EXPECT_NE(failureOf([&] { conn.exec(QStringLiteral("SELECT 1/0")); }).toStdString(), "<no failure>");
+        EXPECT_EQ(failureOf([&] { transaction.commit(); }).toStdString(),
+                  "The transaction was rolled back, not committed: one of its statements had failed, and nothing of "
+                  "it was stored.");
+    }
+    EXPECT_FALSE(conn.inTransaction());
+    EXPECT_EQ(conn.exec(QStringLiteral("SELECT v FROM t")).rowCount(), 0);
+}
+
 TEST_F(PgDriverTest, ASecondTransactionOnOneConnectionIsRefused) {
     const PgConnection conn = connect();
     PgTransaction first(conn);

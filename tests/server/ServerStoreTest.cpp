@@ -79,7 +79,12 @@ TEST_P(ServerRangeTest, NumbersKeepTheWidthsOfTheStoreFile) {
     if (GetParam().fits) {
         EXPECT_EQ(message.toStdString(), "<no failure>");
     } else {
-        EXPECT_EQ(message, QStringLiteral("A value for field '%1' is outside the range the store allows.").arg(field));
+        // Worded as the file words it.
+        const bool number = field == QLatin1String("CustErrNum");
+        EXPECT_EQ(message,
+                  QStringLiteral("A value for field '%1' is out of range: it must be a whole number from %2 to %3.")
+                      .arg(field, number ? QStringLiteral("-32768") : QStringLiteral("-2147483648"),
+                           number ? QStringLiteral("32767") : QStringLiteral("2147483647")));
     }
 }
 

@@ -22,13 +22,14 @@ void ignoreNotice(void*, const char*) {}
 
 namespace {
 
-void requireAnswer(PGconn* conn, const detail::ResultHandle& result, const QString& shown) {
+void requireAnswer(PGconn* conn, const detail::ResultHandle& result, const QString& shown,
+                   const WrittenValues& written = {}) {
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         if (!result || PQstatus(conn) == CONNECTION_BAD) {
             throw EngineError(describeConnectionFailure(conn, shown));
         }
-        throw EngineError(describeFailure(result.get(), shown));
+        throw EngineError(describeFailure(result.get(), shown, written));
     }
 }
 
@@ -49,7 +50,8 @@ PgConnection PgConnection::open(const QString& address) {
     return PgConnection(std::move(conn), shown);
 }
 
-PgResult PgConnection::exec(const QString& sql, const std::vector<Variant>& params) const {
+PgResult PgConnection::exec(const QString& sql, const std::vector<Variant>& params,
+                            const WrittenValues& written) const {
     if (!m_conn) {
         throw EngineError(QStringLiteral("The connection to the server store '%1' has been closed.").arg(m_shown));
     }
@@ -80,7 +82,7 @@ PgResult PgConnection::exec(const QString& sql, const std::vector<Variant>& para
     }
     detail::ResultHandle result(PQexecParams(m_conn.get(), text.constData(), static_cast<int>(params.size()),
                                              types.data(), values.data(), nullptr, nullptr, 0));
-    requireAnswer(m_conn.get(), result, m_shown);
+    requireAnswer(m_conn.get(), result, m_shown, written);
     return PgResult(std::move(result));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Variant.h"
+#include "platform/WrittenValues.h"
 #include "platform/pg/PgHandles.h"
 #include "platform/pg/PgResult.h"
 
@@ -19,8 +20,9 @@ public:
     static PgConnection open(const QString& address);
 
     /// Runs one statement with every value bound as a parameter ($1, $2 …), never spliced into
-    /// its text. Fails with EngineError carrying a sentence a user can act on.
-    PgResult exec(const QString& sql, const std::vector<Variant>& params = {}) const;
+    /// its text. Fails with EngineError carrying a sentence a user can act on, naming a refused
+    /// value from written.
+    PgResult exec(const QString& sql, const std::vector<Variant>& params = {}, const WrittenValues& written = {}) const;
 
     /// The columns a statement would return, without running it: a result with no rows.
     PgResult describe(const QString& sql) const;

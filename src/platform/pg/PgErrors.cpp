@@ -1,5 +1,7 @@
 #include "platform/pg/PgErrors.h"
 
+#include "platform/ValueMessages.h"
+
 #include <QRegularExpression>
 
 namespace tw::engine::pg {
@@ -33,7 +35,7 @@ QString firstLine(const char* message) {
 
 } // namespace
 
-QString describeFailure(const PGresult* result, const QString& store) {
+QString describeFailure(const PGresult* result, const QString& store, const WrittenValues& written) {
     if (result == nullptr) {
         return QStringLiteral("The server store %1 did not answer.").arg(quoted(store));
     }
@@ -44,8 +46,22 @@ QString describeFailure(const PGresult* result, const QString& store) {
         QString constraint = field(result, PG_DIAG_CONSTRAINT_NAME);
         if (constraint.endsWith(QLatin1String(" range"))) {
             constraint.chop(6);
-            return QStringLiteral("A value for field '%1' is outside the range the store allows.").arg(constraint);
+            return rangeMessage(constraint, written);
         }
+    }
+    if (state == QLatin1String("22P02")) {
+        // A bound text that is no number names no column: the field is the one it was written to.
+        static const QRegularExpression notNumber(
+            QStringLiteral("^invalid input syntax for type (?:bigint|integer|smallint): \"(.*)\"$"));
+        if (const auto m = notNumber.match(primary); m.hasMatch()) {
+            if (const auto field = written.fieldOfText(m.captured(1))) {
+                return kindMessage(*field, true, written);
+            }
+        }
+    }
+    if (state == QLatin1String("25P02")) {
+        return QStringLiteral("A statement of this transaction has failed: the store takes nothing more of it until it "
+                              "is rolled back.");
     }
     if (state == QLatin1String("23505")) {
         return QStringLiteral("Another row of the project already holds that error number.");

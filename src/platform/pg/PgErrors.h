@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WrittenValues.h"
+
 #include <libpq-fe.h>
 
 #include <QString>
@@ -7,8 +9,8 @@
 namespace tw::engine::pg {
 
 /// A failed statement's result turned into a sentence the user can act on; store names the server
-/// store as it may be shown.
-QString describeFailure(const PGresult* result, const QString& store);
+/// store as it may be shown, and a refused value is named from what was written.
+QString describeFailure(const PGresult* result, const QString& store, const WrittenValues& written = {});
 
 /// Why a connection could not be made or was lost, from libpq's own message.
 QString describeConnectionFailure(const PGconn* conn, const QString& store);

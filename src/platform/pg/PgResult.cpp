@@ -2,6 +2,10 @@
 
 #include "platform/Failure.h"
 
+#include <QByteArray>
+#include <QLocale>
+
+#include <cmath>
 #include <cstdlib>
 
 namespace tw::engine::pg {
@@ -12,6 +16,20 @@ constexpr Oid kInt8 = 20;
 constexpr Oid kInt2 = 21;
 constexpr Oid kInt4 = 23;
 constexpr Oid kOid = 26;
+// And those that hold numbers with a fraction.
+constexpr Oid kFloat4 = 700;
+constexpr Oid kFloat8 = 701;
+constexpr Oid kNumeric = 1700;
+
+/// As the file reads a number with a fraction: whole numbers as such, others in their shortest text.
+Variant fractional(const char* text) {
+    bool ok = false;
+    const double d = QByteArray(text).toDouble(&ok);
+    if (ok && std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18) {
+        return Variant(static_cast<std::int64_t>(d));
+    }
+    return ok ? Variant(QString::number(d, 'g', QLocale::FloatingPointShortest)) : Variant(QString::fromUtf8(text));
+}
 } // namespace
 
 Variant PgResult::value(int row, int column) const {
@@ -29,6 +47,10 @@ Variant PgResult::value(int row, int column) const {
     case kInt8:
     case kOid:
         return Variant(static_cast<std::int64_t>(std::strtoll(text, nullptr, 10)));
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+        return fractional(text);
     default:
         return Variant(QString::fromUtf8(text, PQgetlength(r, row, column)));
     }

@@ -27,6 +27,8 @@ public:
     }
     /// Rows an INSERT, UPDATE or DELETE touched.
     long affectedRows() const;
+    /// The server's word for what the statement did, such as "COMMIT" or "ROLLBACK".
+    QString commandStatus() const { return QString::fromUtf8(PQcmdStatus(m_result.get())); }
 
 private:
     detail::ResultHandle m_result;

@@ -3,10 +3,11 @@
 #include "platform/Failure.h"
 #include "platform/StoreShape.h"
 #include "platform/pg/PgConnection.h"
+#include "platform/pg/PgStatements.h"
 #include "platform/pg/PgTransaction.h"
 #include "platform/pg/SqlDialect.h"
 
-#include <optional>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -14,77 +15,7 @@ namespace tw::engine::pg {
 
 namespace {
 
-const QString kKey = QStringLiteral("rowid");
-
-/// A statement run when it is first stepped; its rows are then read from the server's answer.
-class PgStatement final : public DriverStatement {
-public:
-    PgStatement(const PgConnection& conn, QString sql) : m_conn(conn), m_sql(std::move(sql)) {}
-
-    void bind(const std::vector<Variant>& params) override { m_params = params; }
-
-    bool step(const WrittenValues&) override {
-        ++m_row;
-        return m_row < ran().m_result->rowCount();
-    }
-
-    int columnCount() const override { return static_cast<int>(shape().m_columns.size()); }
-    QString columnName(int column) const override {
-        const PgStatement& s = shape();
-        return (s.m_result ? *s.m_result : *s.m_shape).columnName(at(column));
-    }
-    Variant value(int column) const override { return ran().m_result->value(m_row, at(column)); }
-    Cursor::Type type(int column) const override {
-        const Variant v = value(column);
-        return v.isNull() ? Cursor::Type::Null : v.isInteger() ? Cursor::Type::Integer : Cursor::Type::Text;
-    }
-    std::int64_t integer(int column) const override { return value(column).toInteger(); }
-    std::string_view text(int column) const override { return ran().m_result->text(m_row, at(column)); }
-
-private:
-    // Runs at the first step.
-    const PgStatement& ran() const {
-        if (!m_result) {
-            m_result.emplace(m_conn.exec(m_sql, m_params));
-            m_columns = shown(*m_result);
-        }
-        return *this;
-    }
-    // The columns may be asked for before the statement has its values: the server then says
-    // what it would return.
-    const PgStatement& shape() const {
-        if (!m_result && !m_shape) {
-            m_shape.emplace(m_conn.describe(m_sql));
-            m_columns = shown(*m_shape);
-        }
-        return *this;
-    }
-    // Every row of a table holds its key as a column, which "*" names as well: only the key asked
-    // for first is seen, as the file's hidden rowid would be.
-    static std::vector<int> shown(const PgResult& result) {
-        std::vector<int> columns;
-        for (int c = 0; c < result.columnCount(); ++c) {
-            if (c == 0 || result.columnName(c) != kKey) {
-                columns.push_back(c);
-            }
-        }
-        return columns;
-    }
-    int at(int column) const {
-        if (column < 0 || column >= static_cast<int>(m_columns.size())) {
-            throw EngineError(QStringLiteral("There is no column %1 in the result.").arg(column));
-        }
-        return m_columns[static_cast<std::size_t>(column)];
-    }
-
-    const PgConnection& m_conn;
-    QString m_sql;
-    std::vector<Variant> m_params;
-    mutable std::optional<PgResult> m_result;
-    mutable std::optional<PgResult> m_shape;
-    mutable std::vector<int> m_columns;
-    int m_row = -1;
-};
+const QString kKey = QString::fromLatin1(kKeyColumn);
 
 class PgStoreConnection final : public Connection {
 public:
@@ -100,20 +31,25 @@ public:
     void close() noexcept override { m_conn.close(); }
     bool onServer() const override { return true; }
 
-    Statement prepare(const QString& sql) override {
-        return Statement(std::make_unique<PgStatement>(open(), serverSql(sql)));
+    Statement prepare(const QString& sql) override { return Statement(makeStatement(open(), toServer(sql))); }
+    Statement prepareChunked(const QString& sql) override {
+        return Statement(makeChunkedStatement(open(), toServer(sql), QStringLiteral("tw_rows_%1").arg(++m_cursors)));
     }
-    long change(const QString& sql, const std::vector<Variant>& params, const WrittenValues&) override {
-        return open().exec(serverSql(sql), params).affectedRows();
+    long change(const QString& sql, const std::vector<Variant>& params, const WrittenValues& written) override {
+        const ServerStatement statement = toServer(sql);
+        requireValueCount(statement, params);
+        return open().exec(statement.sql, params, written).affectedRows();
     }
-    std::int64_t insert(const QString& sql, const std::vector<Variant>& params, const WrittenValues&) override {
-        const PgResult result = open().exec(serverSql(sql) + QStringLiteral(" RETURNING ") + kKey, params);
+    std::int64_t insert(const QString& sql, const std::vector<Variant>& params, const WrittenValues& written) override {
+        const ServerStatement statement = toServer(sql);
+        requireValueCount(statement, params);
+        const PgResult result = open().exec(statement.sql + QStringLiteral(" RETURNING ") + kKey, params, written);
         return result.value(0, 0).toInteger();
     }
 
     bool inTransaction() const override { return m_conn.inTransaction(); }
     void beginWrite() override { open().exec(QStringLiteral("BEGIN")); }
-    void commit() override { open().exec(QStringLiteral("COMMIT")); }
+    void commit() override { commitTransaction(open()); }
     void rollback() override { open().exec(QStringLiteral("ROLLBACK")); }
     void rollbackQuietly() noexcept override {
         try {
@@ -133,8 +69,11 @@ public:
         m_parts.push_back(own);
     }
     void endPart() override {
-        const bool own = takePart();
-        open().exec(own ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT tw_write"));
+        if (takePart()) {
+            commitTransaction(open());
+        } else {
+            open().exec(QStringLiteral("RELEASE SAVEPOINT tw_write"));
+        }
     }
     void undoPart() noexcept override {
         try {
@@ -148,14 +87,41 @@ public:
             // the transaction around it rolls back as a whole when it ends
         }
     }
+    // Within a transaction its statements see what they see; outside, a read-only transaction
+    // that sees one snapshot throughout.
+    void beginRead() override {
+        const bool own = !m_conn.inTransaction();
+        if (own) {
+            open().exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+        }
+        m_reads.push_back(own);
+    }
+    void endRead() override {
+        if (takeRead()) {
+            commitTransaction(open());
+        }
+    }
+    void undoRead() noexcept override {
+        if (takeRead()) {
+            rollbackQuietly();
+        }
+    }
     QString byKeyHint() const override { return QString(); }
 
 private:
     const PgConnection& open() const {
         if (!m_conn.isOpen()) {
-            throw EngineError(QStringLiteral("The connection to the server store '%1' has been closed.").arg(m_shown));
+            throw EngineError(QStringLiteral("The connection to the store %1 has been closed.").arg(quoted(m_shown)));
         }
         return m_conn;
+    }
+    bool takeRead() {
+        if (m_reads.empty()) {
+            return false;
+        }
+        const bool own = m_reads.back();
+        m_reads.pop_back();
+        return own;
     }
     bool takePart() {
         if (m_parts.empty()) {
@@ -169,12 +135,19 @@ private:
     PgConnection m_conn;
     QString m_shown;
     std::vector<bool> m_parts;
+    std::vector<bool> m_reads;
+    std::uint64_t m_cursors = 0;
 };
 
+/// The fields of a table of the connection's schema, none when it has no such table. Read from the
+/// catalogue itself: the standard's views of it cost a command's opening several milliseconds.
 QStringList columnsOf(const PgConnection& conn, const QString& table) {
-    const PgResult r = conn.exec(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
-                                                "table_schema = current_schema() AND table_name = $1"),
-                                 {Variant(table)});
+    const PgResult r =
+        conn.exec(QStringLiteral("SELECT a.attname FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class "
+                                 "c ON c.oid = a.attrelid WHERE c.relnamespace = "
+                                 "current_schema()::regnamespace AND c.relname = $1 AND a.attnum > 0 "
+                                 "AND NOT a.attisdropped ORDER BY a.attnum"),
+                  {Variant(table)});
     QStringList names;
     for (int i = 0; i < r.rowCount(); ++i) {
         names << r.value(i, 0).toText();

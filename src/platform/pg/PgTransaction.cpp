@@ -28,8 +28,16 @@ PgTransaction::~PgTransaction() {
 }
 
 void PgTransaction::commit() {
-    m_conn.exec(QStringLiteral("COMMIT"));
     m_done = true;
+    commitTransaction(m_conn);
+}
+
+void commitTransaction(const PgConnection& conn) {
+    // The server answers COMMIT of a failed transaction by rolling it back, and calls that no failure.
+    if (conn.exec(QStringLiteral("COMMIT")).commandStatus() == QLatin1String("ROLLBACK")) {
+        throw EngineError(QStringLiteral("The transaction was rolled back, not committed: one of its statements "
+                                         "had failed, and nothing of it was stored."));
+    }
 }
 
 void lockProjectName(const PgConnection& conn, const QString& project) {

@@ -22,6 +22,10 @@ private:
     bool m_done = false;
 };
 
+/// Commits the transaction open on conn. Fails, the transaction then ended, when the server rolled it
+/// back instead because one of its statements had failed.
+void commitTransaction(const PgConnection& conn);
+
 /// Within a transaction on conn, waits for and then takes the server's transaction-level lock on a
 /// project's name, folded as ProjectLock folds it.
 void lockProjectName(const PgConnection& conn, const QString& project);

@@ -1,8 +1,10 @@
 #include "platform/pg/SqlDialect.h"
 
+#include "platform/Driver.h"
 #include "platform/Failure.h"
 #include "platform/StoreShape.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace tw::engine::pg {
@@ -39,13 +41,44 @@ bool inWord(QChar c) {
 
 } // namespace
 
-QString serverSql(const QString& fileSql) {
-    QString out;
+ServerStatement toServer(const QString& fileSql) {
+    ServerStatement result;
+    QString& out = result.sql;
     out.reserve(fileSql.size() + 8);
     const qsizetype n = fileSql.size();
+    // Where a comment that starts at i ends (one past it), or -1 when none starts there.
+    const auto commentEnd = [&](qsizetype i) -> qsizetype {
+        if (fileSql.mid(i, 2) == QLatin1String("--")) {
+            const qsizetype eol = fileSql.indexOf(QLatin1Char('\n'), i);
+            return eol < 0 ? n : eol + 1;
+        }
+        if (fileSql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype close = fileSql.indexOf(QLatin1String("*/"), i + 2);
+            if (close < 0) {
+                refuse(QStringLiteral("a comment is not closed"), fileSql);
+            }
+            return close + 2;
+        }
+        return -1;
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = fileSql[i];
-        if (c == QLatin1Char('\'')) {
+        if (const qsizetype end = commentEnd(i); end >= 0) {
+            out += fileSql.mid(i, end - i);
+            i = end - 1;
+        } else if (c == QLatin1Char(';')) {
+            // Only blanks and comments may follow: the file runs one statement at a time too.
+            for (qsizetype rest = i + 1; rest < n;) {
+                if (const qsizetype end = commentEnd(rest); end >= 0) {
+                    rest = end;
+                } else if (fileSql[rest].isSpace()) {
+                    ++rest;
+                } else {
+                    throw EngineError(oneStatementOnly());
+                }
+            }
+            break;
+        } else if (c == QLatin1Char('\'')) {
             // A quoted text, '' standing for one quote, copied as it is.
             qsizetype end = i + 1;
             for (;; ++end) {
@@ -62,10 +95,12 @@ QString serverSql(const QString& fileSql) {
             }
             out += fileSql.mid(i, end - i + 1);
             i = end;
-        } else if (c == QLatin1Char('[')) {
-            const qsizetype end = fileSql.indexOf(QLatin1Char(']'), i + 1);
+        } else if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
+            // The file reads a double-quoted word as a name too, never as a text.
+            const QChar closing = c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"');
+            const qsizetype end = fileSql.indexOf(closing, i + 1);
             if (end < 0) {
-                refuse(QStringLiteral("a name in brackets is not closed"), fileSql);
+                refuse(QStringLiteral("a name is not closed"), fileSql);
             }
             const QString name = fileSql.mid(i + 1, end - i - 1);
             if (name.isEmpty() || name.contains(QLatin1Char('"'))) {
@@ -73,8 +108,6 @@ QString serverSql(const QString& fileSql) {
             }
             out += QLatin1Char('"') + storeName(name).value_or(name) + QLatin1Char('"');
             i = end;
-        } else if (c == QLatin1Char('"')) {
-            refuse(QStringLiteral("names go in brackets"), fileSql);
         } else if (c == QLatin1Char('?')) {
             if (i + 1 >= n || !fileSql[i + 1].isDigit()) {
                 refuse(QStringLiteral("every bound value is numbered, as ?1"), fileSql);
@@ -83,7 +116,9 @@ QString serverSql(const QString& fileSql) {
             while (end < n && fileSql[end].isDigit()) {
                 ++end;
             }
-            out += QLatin1Char('$') + fileSql.mid(i + 1, end - i - 1);
+            const QString number = fileSql.mid(i + 1, end - i - 1);
+            result.values = std::max(result.values, number.toInt());
+            out += QLatin1Char('$') + number;
             i = end - 1;
         } else if (startsWord(c) && (i == 0 || !inWord(fileSql[i - 1]))) {
             // A bare word that names a field of the store takes its spelling; keywords stay.
@@ -99,7 +134,7 @@ QString serverSql(const QString& fileSql) {
             out += c;
         }
     }
-    return out;
+    return result;
 }
 
 } // namespace tw::engine::pg
