@@ -1,11 +1,18 @@
 #include "store/ServerMaintenance.h"
-#include "store/ServerRows.h"
+#include "platform/Engine.h"
+#include "store/CustomErrorQueries.h"
 #include "support/ServerTest.h"
 
 namespace tw::test {
 namespace {
 
-class ServerMaintenanceTest : public ServerTest {};
+class ServerMaintenanceTest : public ServerTest {
+protected:
+    Variant lowestNumber(const Variant& project) const {
+        engine::Database db = engine::Database::open(database());
+        return db.OpenRecordset(queries::lowestNumber(project)).value(0, 0);
+    }
+};
 
 TEST_F(ServerMaintenanceTest, CompactsInPlaceWhileAnotherClientIsConnected) {
     makeServerStore();
@@ -23,7 +30,7 @@ TEST_F(ServerMaintenanceTest, CompactsInPlaceWhileAnotherClientIsConnected) {
                         {Variant(QStringLiteral("Custom Error Numbers"))})
                   .value(0, 0),
               Variant(QStringLiteral("t")));
-    EXPECT_EQ(serverrows::lowestNumber(other, Variant("p3")), Variant(32767 - 99)) << "the rows stay";
+    EXPECT_EQ(lowestNumber(Variant("p3")), Variant(32767 - 99)) << "the rows stay";
 }
 
 TEST_F(ServerMaintenanceTest, AClientThatHoldsATableBeyondTheWaitMakesItFailAsBusyAndKeepsItsWork) {
@@ -36,7 +43,7 @@ TEST_F(ServerMaintenanceTest, AClientThatHoldsATableBeyondTheWaitMakesItFailAsBu
     EXPECT_EQ(message,
               QStringLiteral("The store '%1' is in use by another program; try again in a moment.").arg(conn.shown()));
     holder.exec(QStringLiteral("COMMIT"));
-    EXPECT_EQ(serverrows::lowestNumber(conn, Variant("p")), Variant(1)) << "the other client's row stays";
+    EXPECT_EQ(lowestNumber(Variant("p")), Variant(1)) << "the other client's row stays";
     compactServerStore(conn);
 }
 

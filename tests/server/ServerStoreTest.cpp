@@ -1,7 +1,7 @@
 #include "platform/Engine.h"
 #include "store/CustomErrorQueries.h"
 #include "store/ProjectList.h"
-#include "store/ServerRows.h"
+#include "store/ProjectSpelling.h"
 #include "store/ServerSchema.h"
 #include "support/ServerTest.h"
 #include "support/StoreRows.h"
@@ -11,30 +11,19 @@ namespace {
 
 class ServerStoreTest : public ServerTest {};
 
-serverrows::RowValues row(const QString& project, std::int64_t number, const QString& procedure) {
-    return {{QStringLiteral("CustFunctionName"), Variant(procedure)},
-            {QStringLiteral("CustErrNum"), Variant(number)},
-            {QStringLiteral("Project"), Variant(project)},
-            {QStringLiteral("CustErrStmt"), Variant("s")},
-            {QStringLiteral("CustErrHandler"), Variant("h")},
-            {QStringLiteral("CustErrMB1"), Variant("m")},
-            {QStringLiteral("CustErrMB2"), Variant(0)},
-            {QStringLiteral("CustErrMB3"), Variant(project)},
-            {QStringLiteral("MB21"), Variant(0)},
-            {QStringLiteral("MB22"), Variant(0)},
-            {QStringLiteral("MB23"), Variant(0)},
-            {QStringLiteral("MB24"), Variant(0)},
-            {QStringLiteral("CustErrEDS"), Variant(1)},
-            {QStringLiteral("CustErrEF"), Variant(1)}};
+/// A project's lowest number, read as the window reads it.
+Variant lowestNumber(const QString& store, const Variant& project) {
+    engine::Database db = engine::Database::open(store);
+    return db.OpenRecordset(queries::lowestNumber(project)).value(0, 0);
 }
 
 TEST_F(ServerStoreTest, ADatabaseThatHoldsTheTablesIsNeverMadeAgain) {
     makeServerStore();
     const engine::pg::PgConnection conn = connect();
-    serverrows::saveRow(conn, row(QStringLiteral("Billing"), 32767, QStringLiteral("CalcTotal")), true);
+    insertRow(database(), sampleRecord(QStringLiteral("Billing"), 32767, QStringLiteral("CalcTotal")));
     const QString message = failureOf([&] { createServerStore(conn); });
     EXPECT_TRUE(message.contains(QStringLiteral("holds the tables already"))) << message.toStdString();
-    EXPECT_EQ(serverrows::lowestNumber(conn, Variant("Billing")), Variant(32767)) << "the rows stay";
+    EXPECT_EQ(lowestNumber(database(), Variant("Billing")), Variant(32767)) << "the rows stay";
 }
 
 TEST_F(ServerStoreTest, OneRowPerProjectAndNumberWhateverTheCaseOfTheProject) {
@@ -112,7 +101,7 @@ TEST_F(ServerStoreTest, TheProjectListAgreesWithTheStoreFile) {
     std::int64_t number = 32767;
     for (const QString& name : names) {
         insertRow(file, sampleRecord(name, number));
-        serverrows::saveRow(conn, row(name, number, QStringLiteral("Proc")), false);
+        insertRow(database(), sampleRecord(name, number));
         --number;
     }
     // The list as the window's project box gets it, from each store.
@@ -128,43 +117,19 @@ TEST_F(ServerStoreTest, TheProjectListAgreesWithTheStoreFile) {
     const QStringList fileList = listed(file);
     EXPECT_EQ(fileList.size(), 13) << "three spellings of billing and two of emile are one project each";
     EXPECT_EQ(listed(database()), fileList);
-    QStringList helperList;
-    for (const QString& name : serverrows::projectList(conn)) {
-        helperList << name.toLower();
-    }
-    EXPECT_EQ(helperList, fileList);
 }
 
 TEST_F(ServerStoreTest, ProjectsOfAnySpellingShareOneNumbering) {
     makeServerStore();
-    const engine::pg::PgConnection conn = connect();
-    serverrows::saveRow(conn, row(QStringLiteral("Billing"), 32767, QStringLiteral("CalcTotal")), true);
-    serverrows::saveRow(conn, row(QStringLiteral("BILLING"), 32760, QStringLiteral("PrintInvoice")), true);
-    EXPECT_EQ(serverrows::lowestNumber(conn, Variant("billing")), Variant(32760));
-    EXPECT_TRUE(serverrows::lowestNumber(conn, Variant("Shipping")).isNull());
-    EXPECT_EQ(serverrows::projectList(conn), QStringList{QStringLiteral("Billing")});
-    EXPECT_EQ(serverrows::storedSpelling(conn, Variant("BILLING")), Variant("Billing"));
-}
-
-TEST_F(ServerStoreTest, SavingThePairAgainChangesItsRowAndAnotherProceduresNumberIsReported) {
-    makeServerStore();
-    const engine::pg::PgConnection conn = connect();
-    using Outcome = serverrows::SaveResult::Outcome;
-    EXPECT_EQ(serverrows::saveRow(conn, row("Billing", 32767, "CalcTotal"), true).outcome, Outcome::Saved);
-    serverrows::RowValues changed = row("Billing", 32767, "CalcTotal");
-    changed[5].second = Variant("changed");
-    EXPECT_EQ(serverrows::saveRow(conn, changed, false).outcome, Outcome::Saved);
-
-    const serverrows::SaveResult taken = serverrows::saveRow(conn, row("billing", 32767, "PrintInvoice"), true);
-    EXPECT_EQ(taken.outcome, Outcome::NumberTaken);
-    EXPECT_EQ(taken.holder, QStringLiteral("CalcTotal"));
-    EXPECT_EQ(taken.next, std::optional<std::int64_t>(32766));
-
-    const engine::pg::PgResult rows =
-        conn.exec(QStringLiteral("SELECT \"CustFunctionName\", \"CustErrMB1\" FROM \"Custom Error Numbers\""));
-    ASSERT_EQ(rows.rowCount(), 1);
-    EXPECT_EQ(rows.value(0, 0), Variant("CalcTotal"));
-    EXPECT_EQ(rows.value(0, 1), Variant("changed"));
+    insertRow(database(), sampleRecord(QStringLiteral("Billing"), 32767, QStringLiteral("CalcTotal")));
+    insertRow(database(), sampleRecord(QStringLiteral("BILLING"), 32760, QStringLiteral("PrintInvoice")));
+    EXPECT_EQ(lowestNumber(database(), Variant("billing")), Variant(32760));
+    EXPECT_TRUE(lowestNumber(database(), Variant("Shipping")).isNull());
+    engine::Database db = engine::Database::open(database());
+    const engine::Recordset list = db.OpenRecordset(projectlist::ensuredListQuery(db));
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(list.value(0, 0), Variant("BILLING")) << "the spelling of the project's lowest number";
+    EXPECT_EQ(storedProjectSpelling(db, Variant("billing")), Variant("BILLING"));
 }
 
 } // namespace
