@@ -87,11 +87,10 @@ int runCopy(const CommandLine& line, const StoreLocation&, Output& out, Output&)
     const StoreLocation from = storeAt(line.positionals[0]);
     const StoreLocation to = storeAt(line.positionals[1]);
     const CopiedRows copied = copyStore(from, to);
-    out << QStringLiteral("Copied %1 rows of \"%2\" and %3 rows of \"%4\" from '%5' to '%6'.\n")
-               .arg(copied.customErrors)
-               .arg(kCustomErrorsTable)
-               .arg(copied.vbErrors)
-               .arg(kVBErrorsTable, printable(from.shown()), printable(to.shown()));
+    const auto rows = [](auto n) { return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? "row" : "rows"); };
+    out << QStringLiteral("Copied %1 of \"%2\" and %3 of \"%4\" from '%5' to '%6'.\n")
+               .arg(rows(copied.customErrors), kCustomErrorsTable, rows(copied.vbErrors), kVBErrorsTable,
+                    printable(from.shown()), printable(to.shown()));
     return status::Ok;
 }
 

@@ -37,6 +37,15 @@ TEST_F(StoreToolServerTest, CreateMakesTheTablesOnceAndNamesTheServerWithoutItsP
     }
 }
 
+TEST_F(StoreToolServerTest, CopySaysOneRowAsOneRow) {
+    insertRows(makeStore(), QStringLiteral("Billing"), {32767});
+    ASSERT_EQ(tool({QStringLiteral("create"), QStringLiteral("--store"), database()}).exitCode, 0);
+    const ToolRun copy = tool({QStringLiteral("copy"), dir(), database()});
+    EXPECT_TRUE(copy.out.startsWith(
+        QStringLiteral("Copied 1 row of \"Custom Error Numbers\" and 0 rows of \"VB Error Codes\" from '")))
+        << copy.out.toStdString();
+}
+
 TEST_F(StoreToolServerTest, CopyMovesAStoreToTheServerAndBackWithEveryRow) {
     const QString file = makeStore();
     insertRows(file, QStringLiteral("Billing"), {32767, 32766, 32760});
