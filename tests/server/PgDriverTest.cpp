@@ -49,6 +49,13 @@ TEST_F(PgDriverTest, AServerThatCannotBeReachedIsNamedWithoutItsPassword) {
     EXPECT_FALSE(message.contains(QStringLiteral("s3cr3t"))) << message.toStdString();
 }
 
+TEST_F(PgDriverTest, AMissingDatabaseIsSaidInASentenceOfOurs) {
+    const QString message =
+        failureOf([&] { PgConnection::open(addressOfDatabase(testServerAddress(), QStringLiteral("nowhere"))); });
+    EXPECT_TRUE(message.contains(QStringLiteral("database \"nowhere\" does not exist"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("FATAL"))) << message.toStdString();
+}
+
 struct FailureCase {
     const char* name;
     const char* sql;

@@ -25,11 +25,12 @@ QString sentence(QString text) {
     return text;
 }
 
-/// libpq's messages start with a severity and may run over several lines; the first line says it.
+/// libpq's messages carry the server's severity, at their start or after the socket they failed on,
+/// and may run over several lines; the first line says it.
 QString firstLine(const char* message) {
     QString text = QString::fromUtf8(message).trimmed();
     text = text.section(QLatin1Char('\n'), 0, 0);
-    static const QRegularExpression severity(QStringLiteral("^(FATAL|ERROR):\\s+"));
+    static const QRegularExpression severity(QStringLiteral("\\b(FATAL|ERROR):\\s+"));
     return text.remove(severity);
 }
 
