@@ -58,10 +58,19 @@ std::uint64_t rowDigest(sqlite3* db, const char* sql) {
     std::uint64_t sum = 0;
     while (sqlite3_step(statement.get()) == SQLITE_ROW) {
         std::uint64_t h = 1469598103934665603ULL;
-        for (int c = 0; c < columns; ++c) {
-            const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement.get(), c));
-            for (int i = 0, n = sqlite3_column_bytes(statement.get(), c); i < n; ++i) {
+        const auto mix = [&h](const unsigned char* bytes, int size) {
+            for (int i = 0; i < size; ++i) {
                 h = (h ^ bytes[i]) * 1099511628211ULL;
+            }
+        };
+        for (int c = 0; c < columns; ++c) {
+            // Whole numbers by their value: asking for their bytes would first turn them into text.
+            if (sqlite3_column_type(statement.get(), c) == SQLITE_INTEGER) {
+                const sqlite3_int64 v = sqlite3_column_int64(statement.get(), c);
+                mix(reinterpret_cast<const unsigned char*>(&v), static_cast<int>(sizeof v));
+            } else {
+                mix(static_cast<const unsigned char*>(sqlite3_column_blob(statement.get(), c)),
+                    sqlite3_column_bytes(statement.get(), c));
             }
         }
         sum += h;
