@@ -48,18 +48,7 @@ const PgConnection& store() {
 }
 
 tw::CustErrRecord handlerOf(const QString& project, std::int64_t number, const QString& procedure) {
-    tw::CustErrRecord r;
-    const QString digits = QString::number(number);
-    r.CustFunctionName = procedure;
-    r.Project = Variant(project);
-    r.CustErrNum = Variant(number);
-    r.CustErrStmt = QStringLiteral("On Error GoTo err_") + digits;
-    r.CustErrHandler = QStringLiteral("err_") + digits + u':';
-    r.CustErrMB1 = QStringLiteral("Refer to Error number ") + digits + u' ';
-    r.CustErrMB3 = project;
-    r.CustErrEDS = 1;
-    r.CustErrEF = 1;
-    return r;
+    return tw::numberedRecord(project, procedure, number);
 }
 
 /// Whether a new handler was stored, or the next free number when another procedure holds its pair.

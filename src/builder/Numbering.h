@@ -24,6 +24,18 @@ std::optional<std::int64_t> numberBelow(const Variant& lowest);
 /// Looks up the project's lowest number through db and gives the number below it, as above.
 std::optional<std::int64_t> nextFreeNumber(engine::Database& db, const Variant& project);
 
+/// The statement, label and message a new handler of a number starts with.
+struct NumberTexts {
+    QString statement;
+    QString label;
+    QString message;
+};
+NumberTexts numberTexts(std::int64_t number);
+
+/// A new handler's record for a procedure as the window fills it when it is given number: the
+/// number's texts, the project as the box's title, the window's default options.
+CustErrRecord numberedRecord(const QString& project, const QString& procedure, std::int64_t number);
+
 /// What the user is told when a project has no number left.
 QString noNumberLeftMessage(const Variant& project);
 
@@ -32,13 +44,13 @@ QString noNumberLeftMessage(const Variant& project);
 /// Each write and read runs as one step of run, which decides what a failure does.
 template <typename Run> void fillNumberBoxes(HandlerContext& ctx, std::int64_t number, Run&& run) {
     CustErrRecord& r = ctx.record();
-    const QString digits = decimalText(number);
-    run([&] { ctx.view.setText(Box::txtCustErrNum, digits); });
-    run([&] { ctx.view.setText(Box::txtCustErrStmt, QStringLiteral("On Error GoTo err_") + digits); });
+    const NumberTexts texts = numberTexts(number);
+    run([&] { ctx.view.setText(Box::txtCustErrNum, decimalText(number)); });
+    run([&] { ctx.view.setText(Box::txtCustErrStmt, texts.statement); });
     run([&] { r.CustErrStmt = ctx.view.text(Box::txtCustErrStmt); });
-    run([&] { ctx.view.setText(Box::txtCustErrHandler, QStringLiteral("err_") + digits + u':'); });
+    run([&] { ctx.view.setText(Box::txtCustErrHandler, texts.label); });
     run([&] { r.CustErrHandler = ctx.view.text(Box::txtCustErrHandler); });
-    run([&] { ctx.view.setText(Box::txtCustErrMB1, QStringLiteral("Refer to Error number ") + digits + u' '); });
+    run([&] { ctx.view.setText(Box::txtCustErrMB1, texts.message); });
     run([&] { r.CustErrMB1 = ctx.view.text(Box::txtCustErrMB1); });
 }
 

@@ -1,4 +1,5 @@
 #include "builder/HandlerSnippet.h"
+#include "builder/Numbering.h"
 #include "platform/Failure.h"
 #include "register/Commands.h"
 #include "register/SourceEdit.h"
@@ -35,16 +36,7 @@ struct SourceFile {
 
 /// A new handler's record as the window fills it, with the exit statement the procedure needs.
 CustErrRecord defaultRecord(const QString& project, const QString& procedure, std::int64_t number, bool isSub) {
-    const QString digits = decimalText(number);
-    CustErrRecord r;
-    r.CustFunctionName = procedure;
-    r.Project = Variant(project);
-    r.CustErrNum = Variant(number);
-    r.CustErrStmt = QStringLiteral("On Error GoTo err_") + digits;
-    r.CustErrHandler = QStringLiteral("err_") + digits + u':';
-    r.CustErrMB1 = QStringLiteral("Refer to Error number ") + digits + u' ';
-    r.CustErrMB3 = project;
-    r.CustErrEDS = 1;
+    CustErrRecord r = numberedRecord(project, procedure, number);
     r.CustErrEF = isSub ? kExitSub : kExitFunction;
     return r;
 }

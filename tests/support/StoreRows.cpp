@@ -1,22 +1,12 @@
 #include "support/StoreRows.h"
 
+#include "builder/Numbering.h"
 #include "platform/Engine.h"
 
 namespace tw::test {
 
 CustErrRecord sampleRecord(const QString& project, std::int64_t number, const QString& function) {
-    CustErrRecord r;
-    const QString digits = QString::number(number);
-    r.CustFunctionName = function;
-    r.Project = Variant(project);
-    r.CustErrNum = Variant(number);
-    r.CustErrStmt = QStringLiteral("On Error GoTo err_") + digits;
-    r.CustErrHandler = QStringLiteral("err_") + digits + u':';
-    r.CustErrMB1 = QStringLiteral("Refer to Error number ") + digits + u' ';
-    r.CustErrMB3 = project;
-    r.CustErrEDS = 1;
-    r.CustErrEF = 1;
-    return r;
+    return numberedRecord(project, function, number);
 }
 
 void setOtherOptions(CustErrRecord& r) {
