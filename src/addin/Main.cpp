@@ -1,5 +1,6 @@
 #include "addin/Main.h"
 
+#include "core/FailureNumbers.h"
 #include "platform/CommandSteps.h"
 #include "platform/Failure.h"
 #include "platform/ProfileFile.h"
@@ -7,12 +8,11 @@
 namespace tw {
 
 namespace {
-constexpr int kMainErrorNumber = 32760;
 const QString kNotFound = QStringLiteral("NotFound");
 } // namespace
 
 void Main(MessageBoxes& boxes) {
-    CommandSteps step(boxes, kMainErrorNumber);
+    CommandSteps step(boxes, failure::Main);
     QString buffer(255, QChar(0));
     step([&] {
         GetPrivateProfileString(kAddInsSection, kProgId, kNotFound, buffer, static_cast<int>(buffer.size()) + 1,

@@ -8,16 +8,16 @@ namespace tw {
 void DeleteErrorRecord(HandlerContext& ctx) {
     try {
         if (projectBoxEmpty(ctx.view)) {
-            ctx.boxes.MsgBox(kNeedProjectMessage, 16, kAppTitle);
+            ctx.boxes.MsgBox(kNeedProjectMessage, style::MissingInput, kAppTitle);
             ctx.view.setFocus(FocusTarget::cmbProject);
             return;
         }
         if (ctx.view.text(Box::txtCustErrNum).isEmpty()) {
-            ctx.boxes.MsgBox(kNeedNumberMessage, 16, kAppTitle);
+            ctx.boxes.MsgBox(kNeedNumberMessage, style::MissingInput, kAppTitle);
             ctx.view.setFocus(FocusTarget::txtCustErrNum);
             return;
         }
-        if (ctx.boxes.MsgBox(kConfirmDeleteMessage, 276, kAppTitle) == answer::No) {
+        if (ctx.boxes.MsgBox(kConfirmDeleteMessage, style::Confirmation, kAppTitle) == answer::No) {
             return;
         }
 

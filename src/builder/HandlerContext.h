@@ -2,6 +2,7 @@
 
 #include "builder/FormView.h"
 #include "builder/ModuleState.h"
+#include "core/FailureNumbers.h"
 #include "platform/Clipboard.h"
 #include "platform/MessageBoxes.h"
 #include "store/DataSource.h"
@@ -19,15 +20,5 @@ struct HandlerContext {
 
     CustErrRecord& record() { return state.CustErrRecord; }
 };
-
-/// Failure numbers of the builder's procedures.
-namespace failure {
-inline constexpr int DeleteErrorRecord = 32766;
-inline constexpr int LoadErrorRecord = 32762;
-inline constexpr int StartNewHandler = 32761;
-inline constexpr int SaveCopyHandler = 32759;
-inline constexpr int ComputeMsgBoxValue = 32757;
-inline constexpr int ProjectBoxEnter = 32754;
-} // namespace failure
 
 } // namespace tw

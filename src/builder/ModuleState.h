@@ -1,6 +1,6 @@
 #pragma once
 
-#include "builder/CustErrRecord.h"
+#include "core/CustErrRecord.h"
 #include "store/StoreState.h"
 
 #include <QString>

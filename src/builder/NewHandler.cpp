@@ -1,8 +1,8 @@
 #include "builder/NewHandler.h"
 
-#include "builder/HandlerSnippet.h"
-#include "builder/Numbering.h"
+#include "builder/NumberBoxes.h"
 #include "builder/WorkingRecord.h"
+#include "core/HandlerSnippet.h"
 #include "platform/CommandSteps.h"
 #include "store/CustomErrorQueries.h"
 #include "store/ProjectSpelling.h"
@@ -51,8 +51,8 @@ void StartNewHandler(HandlerContext& ctx) {
     });
     if (!next) {
         // The store would refuse the number only at the save: say so now and leave the window alone.
-        ctx.boxes.MsgBox(noNumberLeftMessage(r.Project) + QStringLiteral(" Nothing has been filled in."), 48,
-                         kAppTitle);
+        ctx.boxes.MsgBox(noNumberLeftMessage(r.Project) + QStringLiteral(" Nothing has been filled in."),
+                         style::Exclamation, kAppTitle);
         return;
     }
     const std::int64_t number = *next;

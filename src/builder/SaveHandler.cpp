@@ -1,9 +1,9 @@
 #include "builder/SaveHandler.h"
 
-#include "builder/HandlerSnippet.h"
-#include "builder/Numbering.h"
+#include "builder/NumberBoxes.h"
+#include "core/HandlerSnippet.h"
+#include "core/ProjectWrite.h"
 #include "store/CustomErrorQueries.h"
-#include "store/ProjectSpelling.h"
 
 #include <optional>
 
@@ -25,12 +25,6 @@ constexpr Required kRequired[] = {
     {Box::txtCustErrMB3, FocusTarget::txtCustErrMB3},
 };
 
-void writeRow(engine::Recordset& rs, const CustErrRecord& r, const Variant& project, std::int64_t number) {
-    for (const auto& [field, value] : storedFields(r, project, Variant(number))) {
-        rs.SetField(field, value);
-    }
-}
-
 /// The procedure a row belongs to; a row added through the grid may name none.
 QString procedureOf(const engine::Recordset& rs) {
     const Variant name = rs.Field(QStringLiteral("CustFunctionName"));
@@ -51,12 +45,12 @@ void resolveClash(HandlerContext& ctx, std::int64_t number, const Clash& clash) 
                                         "Your handler has not been saved.\n\n")
                              .arg(decimalText(number), queries::boundProject(r.Project).toText(), clash.holder);
     if (!clash.next) {
-        ctx.boxes.MsgBox(what + noNumberLeftMessage(r.Project), 48, kAppTitle);
+        ctx.boxes.MsgBox(what + noNumberLeftMessage(r.Project), style::Exclamation, kAppTitle);
         return;
     }
     const std::int64_t next = *clash.next;
     const QString question = QStringLiteral("Take the project's next free number, %1, instead?").arg(decimalText(next));
-    if (ctx.boxes.MsgBox(what + question, 36, kAppTitle) != answer::Yes) {
+    if (ctx.boxes.MsgBox(what + question, style::YesNo + style::Question, kAppTitle) != answer::Yes) {
         return;
     }
     r.CustErrNum = Variant(next);
@@ -81,7 +75,7 @@ SaveOutcome SaveCopyHandler(HandlerContext& ctx, const std::function<void()>& be
         for (const Required& req : kRequired) {
             const bool empty = req.box ? ctx.view.text(*req.box).isEmpty() : projectBoxEmpty(ctx.view);
             if (empty) {
-                ctx.boxes.MsgBox(kRequiredFieldsMessage, 16, kAppTitle);
+                ctx.boxes.MsgBox(kRequiredFieldsMessage, style::MissingInput, kAppTitle);
                 ctx.view.setFocus(req.focus);
                 return SaveOutcome::StoppedAtEmptyField;
             }
@@ -94,15 +88,11 @@ SaveOutcome SaveCopyHandler(HandlerContext& ctx, const std::function<void()>& be
 
         std::optional<Clash> clash;
         {
-            // Look-up and write in one write transaction: two programs saving the same pair at
-            // once still leave one row, and a number another window saved first is seen here.
-            engine::Transaction transaction(db);
-            // A server lets writers of other projects run meanwhile; those of this one, in any
-            // spelling, wait here. The stored spelling is read only then, so that a first row that
-            // another writer has just saved in another spelling is found.
-            db.lockName(foldedProjectName(queries::boundProject(r.Project).toText()));
-            const Variant project = storedProjectSpelling(db, r.Project);
-            engine::Recordset rs = db.OpenRecordset(queries::pairRows(project, number));
+            // Look-up and write in one write transaction under the project's lock: two programs
+            // saving the same pair at once still leave one row, and a number another window or the
+            // store tool saved first is seen here.
+            ProjectWrite write(db, r.Project);
+            engine::Recordset rs = write.rowsHolding(number);
             if (betweenLookUpAndWrite) {
                 betweenLookUpAndWrite();
             }
@@ -110,15 +100,14 @@ SaveOutcome SaveCopyHandler(HandlerContext& ctx, const std::function<void()>& be
                 rs.AddNew();
             } else if (const QString holder = procedureOf(rs);
                        newHandler && holder.compare(r.CustFunctionName, Qt::CaseInsensitive) != 0) {
-                clash = Clash{holder, nextFreeNumber(db, project)};
+                clash = Clash{holder, write.nextFreeNumber()};
             } else {
                 rs.Edit();
             }
             if (!clash) {
-                writeRow(rs, r, project, number);
-                rs.Update();
+                write.write(rs, r, number);
                 rs.Close();
-                transaction.commit();
+                write.commit();
             }
         }
         if (clash) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "builder/CustErrRecord.h"
 #include "builder/FormView.h"
 #include "builder/HandlerContext.h"
+#include "core/CustErrRecord.h"
 
 #include <cstdint>
 

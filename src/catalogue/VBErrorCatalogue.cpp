@@ -1,5 +1,6 @@
 #include "catalogue/VBErrorCatalogue.h"
 
+#include "core/FailureNumbers.h"
 #include "platform/CommandSteps.h"
 #include "platform/Failure.h"
 #include "platform/RuntimeMessages.h"
@@ -9,15 +10,13 @@
 namespace tw {
 
 namespace {
-constexpr int kGetVBErrorsFailure = 32763;
-constexpr int kDeleteVBErrorsFailure = 32765;
 constexpr int kLastCode = 32767;
 constexpr int kGaugeStep = 500;
 
 } // namespace
 
 void GetVBErrors(CatalogueContext& ctx) {
-    CommandSteps step(ctx.boxes, kGetVBErrorsFailure);
+    CommandSteps step(ctx.boxes, failure::GetVBErrors);
     step([&] { ctx.view.setGaugeVisible(true); });
     std::optional<engine::Database> db;
     step([&] { db = ctx.store.DBEngine.Workspaces(0).OpenDatabase(ctx.store.DatabasePath); });
@@ -47,7 +46,7 @@ void GetVBErrors(CatalogueContext& ctx) {
 
 void DeleteVBErrors(CatalogueContext& ctx) {
     try {
-        if (ctx.boxes.MsgBox(kConfirmDeleteVBErrorsMessage, 276, kAppTitle) == answer::No) {
+        if (ctx.boxes.MsgBox(kConfirmDeleteVBErrorsMessage, style::Confirmation, kAppTitle) == answer::No) {
             return;
         }
         engine::Database db = ctx.store.DBEngine.Workspaces(0).OpenDatabase(ctx.store.DatabasePath);
@@ -60,7 +59,7 @@ void DeleteVBErrors(CatalogueContext& ctx) {
         rs.Close();
         ctx.Data3.Refresh();
     } catch (const Failure& f) {
-        reportFailure(ctx.boxes, kDeleteVBErrorsFailure, f.text());
+        reportFailure(ctx.boxes, failure::DeleteVBErrors, f.text());
     }
 }
 

@@ -87,7 +87,7 @@ public:
     /// For destructors and failure paths.
     virtual void rollbackQuietly() noexcept = 0;
     /// Until the transaction ends, holds a lock on the name that every other writer taking the same
-    /// name, letter case ignored, waits for.
+    /// name, compared as given, waits for.
     virtual void lockName(const QString& name) = 0;
 
     /// A part of the work that is undone alone when it fails, inside a transaction or not.

@@ -180,7 +180,7 @@ public:
     void rollbackTransaction();
     bool inTransaction() const;
     /// Within a transaction: waits until no other program's transaction holds a lock on the name
-    /// (letter case ignored), then holds it until this transaction ends. A file store's write
+    /// (compared as given: callers fold it), then holds it until this transaction ends. A file store's write
     /// transaction keeps out every other writer already.
     void lockName(const QString& name);
     /// True for a store on a server rather than in a file.

@@ -3,8 +3,8 @@
 namespace tw {
 
 void reportFailure(MessageBoxes& boxes, int number, const QString& failureText) {
-    boxes.MsgBox(QStringLiteral("Refer to Error number ") + QString::number(number) + QLatin1Char(' ') + failureText, 0,
-                 kFailureTitle);
+    boxes.MsgBox(QStringLiteral("Refer to Error number ") + QString::number(number) + QLatin1Char(' ') + failureText,
+                 style::OKOnly, kFailureTitle);
 }
 
 } // namespace tw

@@ -15,6 +15,20 @@ inline constexpr int Yes = 6;
 inline constexpr int No = 7;
 } // namespace answer
 
+/// The parts of a message-box style value; a style is the sum of one of each kind.
+namespace style {
+inline constexpr int OKOnly = 0;
+inline constexpr int YesNo = 4;
+inline constexpr int Critical = 16;
+inline constexpr int Question = 32;
+inline constexpr int Exclamation = 48;
+inline constexpr int DefaultButton2 = 256;
+/// A missing required input: OK and the critical-stop icon.
+inline constexpr int MissingInput = OKOnly + Critical;
+/// A confirmation: Yes and No, the critical-stop icon, No as default.
+inline constexpr int Confirmation = YesNo + Critical + DefaultButton2;
+} // namespace style
+
 inline const QString kAppTitle = QStringLiteral("Trapwise");
 inline const QString kFailureTitle = QStringLiteral("VB32Trapwise");
 

@@ -1,6 +1,7 @@
 #include "platform/ValueMessages.h"
 
 #include "platform/Driver.h"
+#include "platform/ErrorNumberRange.h"
 
 namespace tw::engine {
 
@@ -14,14 +15,10 @@ struct FieldRange {
 
 // The widths the schemas' checks enforce, for messages that name them.
 constexpr FieldRange kRanges[] = {
-    {"CustErrNum", -32768, 32767},
-    {"CustErrMB2", -2147483648LL, 2147483647},
-    {"MB21", -2147483648LL, 2147483647},
-    {"MB22", -2147483648LL, 2147483647},
-    {"MB23", -2147483648LL, 2147483647},
-    {"MB24", -2147483648LL, 2147483647},
-    {"CustErrEDS", -2147483648LL, 2147483647},
-    {"CustErrEF", -2147483648LL, 2147483647},
+    {"CustErrNum", kLowestNumber, kFirstNumber}, {"CustErrMB2", -2147483648LL, 2147483647},
+    {"MB21", -2147483648LL, 2147483647},         {"MB22", -2147483648LL, 2147483647},
+    {"MB23", -2147483648LL, 2147483647},         {"MB24", -2147483648LL, 2147483647},
+    {"CustErrEDS", -2147483648LL, 2147483647},   {"CustErrEF", -2147483648LL, 2147483647},
     {"VBErrorCode", -2147483648LL, 2147483647},
 };
 

@@ -1,15 +1,13 @@
-#include "builder/HandlerSnippet.h"
-#include "builder/Numbering.h"
+#include "core/HandlerPlan.h"
+#include "core/Numbering.h"
+#include "core/ProjectWrite.h"
 #include "platform/Failure.h"
 #include "register/Commands.h"
 #include "register/SourceEdit.h"
 #include "register/SourceFiles.h"
 #include "register/TextCells.h"
-#include "store/CustomErrorQueries.h"
 #include "store/ProjectSpelling.h"
-#include "store/StoreState.h"
 #include "vbsource/AtomicSave.h"
-#include "vbsource/HandlerInsertion.h"
 #include "vbsource/ModuleReader.h"
 #include "vbsource/Windows1252.h"
 
@@ -17,43 +15,26 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tw::reg {
 
 namespace {
 
-constexpr std::int64_t kFirstNumber = 32767;
-constexpr std::int32_t kExitFunction = 1;
-constexpr std::int32_t kExitSub = 2;
-
 struct SourceFile {
     QString path;
     QByteArray bytes;
     vbsource::Module module;
-    std::vector<const vbsource::Procedure*> toNumber;
+    BareProcedures bare;
 };
 
-/// A new handler's record as the window fills it, with the exit statement the procedure needs.
-CustErrRecord defaultRecord(const QString& project, const QString& procedure, std::int64_t number, bool isSub) {
-    CustErrRecord r = numberedRecord(project, procedure, number);
-    r.CustErrEF = isSub ? kExitSub : kExitFunction;
-    return r;
-}
-
-void insertRow(engine::Database& db, const CustErrRecord& r, const Variant& project) {
-    QStringList fields;
-    QStringList marks;
-    std::vector<Variant> values;
-    for (const auto& [field, value] : storedFields(r, project, r.CustErrNum)) {
-        fields << QLatin1Char('[') + field + QLatin1Char(']');
-        marks << QLatin1Char('?') + QString::number(values.size() + 1);
-        values.push_back(value);
-    }
-    db.Execute(QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
-                   .arg(kCustomErrorsTable, fields.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-               values);
-}
+/// A file's new text and the handlers it gets.
+struct Edit {
+    const SourceFile* file;
+    SourceEdit edit;
+    std::vector<PlannedHandler> handlers;
+};
 
 QByteArray encoded(const QString& text, const QString& file) {
     const auto bytes = vbsource::encodeWindows1252(text);
@@ -63,6 +44,93 @@ QByteArray encoded(const QString& text, const QString& file) {
                           .arg(file, printable(text)));
     }
     return *bytes;
+}
+
+QString keyword(vbsource::ProcedureKind kind) {
+    const std::string_view word = vbsource::keywordOf(kind);
+    return QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size()));
+}
+
+std::vector<SourceFile> readFiles(const std::vector<QString>& paths) {
+    std::vector<SourceFile> files;
+    for (const QString& path : paths) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            throw UsageError(QStringLiteral("cannot read '%1'").arg(path));
+        }
+        SourceFile file{path, f.readAll(), {}, {}};
+        file.module = vbsource::readModule(std::string_view(file.bytes.constData(), file.bytes.size()));
+        file.bare = bareProcedures(file.module);
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+/// Each file's handlers as the core plans them, numbered on from next, and its new text.
+std::vector<Edit> planEdits(const std::vector<SourceFile>& files, const QString& typed,
+                            std::optional<std::int64_t> next, Output& notes) {
+    std::vector<Edit> edits;
+    for (const SourceFile& file : files) {
+        if (file.bare.toNumber.empty()) {
+            continue;
+        }
+        SourceEdit edit(file.bytes);
+        QStringList lines;
+        for (const std::string_view l : edit.lines()) {
+            lines << vbsource::decodeWindows1252(l);
+        }
+        ModulePlan plan = planModuleHandlers(lines, file.bare.toNumber, typed, file.path, next);
+        for (const LineInsertion& insertion : plan.insertions) {
+            for (const QString& l : insertion.lines) {
+                edit.insertBefore(insertion.beforeLine, encoded(l, file.path));
+            }
+        }
+        for (const PlannedHandler& h : plan.handlers) {
+            notes << QStringLiteral("%1:%2: %3 %4 gets err_%5\n")
+                         .arg(file.path)
+                         .arg(h.procedure->headerLine + 1)
+                         .arg(keyword(h.procedure->kind), printable(h.name), decimalText(h.number));
+        }
+        edits.push_back({&file, std::move(edit), std::move(plan.handlers)});
+    }
+    return edits;
+}
+
+/// Writes every planned row, then every file; a file that cannot be renamed into place has its
+/// rows, and those of the files after it, taken back out, so that register and code agree.
+int applyEdits(engine::Database& db, ProjectWrite& write, const std::vector<Edit>& edits, const Variant& typed,
+               Output& err) {
+    for (const Edit& e : edits) {
+        for (const PlannedHandler& h : e.handlers) {
+            write.add(h.record, h.number);
+        }
+    }
+    // Every new file is written beside its old one first: a file that cannot be written stops
+    // the run while the store and every file are still as they were.
+    std::vector<vbsource::PendingFile> pending;
+    for (const Edit& e : edits) {
+        pending.emplace_back(e.file->path, e.edit.result());
+    }
+    write.commit();
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        try {
+            pending[i].commit();
+        } catch (const Failure& f) {
+            // Only a rename can fail now, which a check beforehand cannot rule out.
+            err << f.text() << '\n';
+            ProjectWrite undo(db, typed);
+            for (std::size_t j = i; j < edits.size(); ++j) {
+                for (const PlannedHandler& h : edits[j].handlers) {
+                    undo.remove(h.number);
+                }
+                err << QStringLiteral("'%1' was not changed, and its numbers were taken back out of the register.\n")
+                           .arg(edits[j].file->path);
+            }
+            undo.commit();
+            return status::Problems;
+        }
+    }
+    return status::Ok;
 }
 
 } // namespace
@@ -84,40 +152,16 @@ int runNumber(const CommandLine& line, const StoreLocation& store, Output& out, 
     // A dry run's standard output is the diff alone, so that it can be applied as it is.
     Output& notes = dryRun ? err : out;
 
-    std::vector<SourceFile> files;
-    int wanted = 0;
-    for (const QString& path : sources.files) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
-            throw UsageError(QStringLiteral("cannot read '%1'").arg(path));
+    const std::vector<SourceFile> files = readFiles(sources.files);
+    std::size_t wanted = 0;
+    for (const SourceFile& file : files) {
+        for (const SkippedProcedure& skip : file.bare.skipped) {
+            notes << QStringLiteral("%1:%2: skipped: %3 %4\n")
+                         .arg(file.path)
+                         .arg(skip.headerLine + 1)
+                         .arg(printable(skip.name), skip.why);
         }
-        SourceFile file{path, f.readAll(), {}, {}};
-        file.module = vbsource::readModule(std::string_view(file.bytes.constData(), file.bytes.size()));
-        for (const vbsource::Procedure& p : file.module.procedures) {
-            if (p.hasOnError) {
-                continue;
-            }
-            const QString name = vbsource::decodeWindows1252(QByteArrayView(p.name.data(), qsizetype(p.name.size())));
-            if (p.kind != vbsource::ProcedureKind::Sub && p.kind != vbsource::ProcedureKind::Function) {
-                notes << QStringLiteral("%1:%2: skipped: %3 is a %4; a handler ends in Exit Function, Exit Sub or "
-                                        "Resume Next, and none of them leaves it as it should\n")
-                             .arg(path)
-                             .arg(p.headerLine + 1)
-                             .arg(printable(name), QString::fromLatin1(vbsource::keywordOf(p.kind).data(),
-                                                                       qsizetype(vbsource::keywordOf(p.kind).size())));
-                continue;
-            }
-            if (p.endLine < 0 || p.endLine == p.headerLastLine) {
-                notes << QStringLiteral("%1:%2: skipped: %3 has no lines of its own for a handler\n")
-                             .arg(path)
-                             .arg(p.headerLine + 1)
-                             .arg(printable(name));
-                continue;
-            }
-            file.toNumber.push_back(&p);
-            ++wanted;
-        }
-        files.push_back(std::move(file));
+        wanted += file.bare.toNumber.size();
     }
     if (wanted == 0) {
         notes << QStringLiteral("Every procedure that can have a handler has one; nothing was changed.\n");
@@ -125,103 +169,20 @@ int runNumber(const CommandLine& line, const StoreLocation& store, Output& out, 
     }
 
     engine::Database db = engine::Database::open(store.address);
-    // The write lock is held from reading the lowest number to the commit, so no other program
-    // hands out the same numbers meanwhile; on a server, the project's lock that the window's save
-    // takes too. A dry run takes no lock and writes nothing.
-    std::unique_ptr<engine::Transaction> transaction;
-    if (!dryRun) {
-        transaction = std::make_unique<engine::Transaction>(db);
-    }
-    const Variant project = storedProjectSpelling(db, Variant(typed));
-    if (!dryRun) {
-        db.lockName(project.toText());
-    }
-    std::int64_t next = kFirstNumber;
-    {
-        const engine::Recordset lowest = db.OpenRecordset(queries::lowestNumber(project));
-        if (lowest.RecordCount() > 0 && !lowest.Field(QStringLiteral("MinofCustErrNum")).isNull()) {
-            next = lowest.Field(QStringLiteral("MinofCustErrNum")).toInteger() - 1;
-        }
-    }
-
-    struct Edit {
-        const SourceFile* file;
-        SourceEdit edit;
-        std::vector<std::int64_t> numbers;
-    };
-    std::vector<Edit> edits;
-    for (const SourceFile& file : files) {
-        if (file.toNumber.empty()) {
-            continue;
-        }
-        SourceEdit edit(file.bytes);
-        std::vector<std::int64_t> numbers;
-        QStringList lines;
-        for (const std::string_view l : edit.lines()) {
-            lines << vbsource::decodeWindows1252(QByteArrayView(l.data(), static_cast<qsizetype>(l.size())));
-        }
-        for (const vbsource::Procedure* p : file.toNumber) {
-            const QString name = vbsource::decodeWindows1252(QByteArrayView(p->name.data(), qsizetype(p->name.size())));
-            const std::int64_t number = next--;
-            const CustErrRecord record = defaultRecord(typed, name, number, p->kind == vbsource::ProcedureKind::Sub);
-            const auto plan = vbsource::planHandlerInsertion(lines, p->headerLine, BuildHandlerSnippet(record));
-            if (const auto* refusal = std::get_if<vbsource::Refusal>(&plan)) {
-                throw Failure(QStringLiteral("%1:%2: %3").arg(file.path).arg(p->headerLine + 1).arg(refusal->message));
-            }
-            const auto& insertion = std::get<vbsource::HandlerInsertion>(plan);
-            for (const QString& l : insertion.head) {
-                edit.insertBefore(insertion.afterLine + 1, encoded(l, file.path));
-            }
-            for (const QString& l : insertion.tail) {
-                edit.insertBefore(insertion.beforeLine, encoded(l, file.path));
-            }
-            if (!dryRun) {
-                insertRow(db, record, project);
-            }
-            numbers.push_back(number);
-            notes << QStringLiteral("%1:%2: %3 %4 gets err_%5\n")
-                         .arg(file.path)
-                         .arg(p->headerLine + 1)
-                         .arg(QString::fromLatin1(vbsource::keywordOf(p->kind).data(),
-                                                  qsizetype(vbsource::keywordOf(p->kind).size())),
-                              printable(name), decimalText(number));
-        }
-        edits.push_back({&file, std::move(edit), std::move(numbers)});
-    }
-
     if (dryRun) {
-        for (const Edit& e : edits) {
+        // Takes no lock and writes nothing.
+        const Variant project = storedProjectSpelling(db, Variant(typed));
+        for (const Edit& e : planEdits(files, typed, nextFreeNumber(db, project), notes)) {
             out << e.edit.unifiedDiff(QFile::encodeName(e.file->path));
         }
         return status::Ok;
     }
-    // Every new file is written beside its old one first: a file that cannot be written stops
-    // the run while the store and every file are still as they were.
-    std::vector<vbsource::PendingFile> pending;
-    for (const Edit& e : edits) {
-        pending.emplace_back(e.file->path, e.edit.result());
-    }
-    transaction->commit();
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        try {
-            pending[i].commit();
-        } catch (const Failure& f) {
-            // Only a rename can fail now, which a check beforehand cannot rule out: the rows of
-            // the files that kept their old text are taken back out, so register and code agree.
-            err << f.text() << '\n';
-            engine::Transaction undo(db);
-            for (std::size_t j = i; j < edits.size(); ++j) {
-                for (const std::int64_t number : edits[j].numbers) {
-                    db.Execute(QStringLiteral("DELETE FROM [%1] WHERE [Project] = ?1 AND [CustErrNum] = ?2")
-                                   .arg(kCustomErrorsTable),
-                               {project, Variant(number)});
-                }
-                err << QStringLiteral("'%1' was not changed, and its numbers were taken back out of the register.\n")
-                           .arg(edits[j].file->path);
-            }
-            undo.commit();
-            return status::Problems;
-        }
+    // The project's lock is held from reading the lowest number to the commit, so no other program
+    // hands out the same numbers meanwhile.
+    ProjectWrite write(db, Variant(typed));
+    const std::vector<Edit> edits = planEdits(files, typed, write.nextFreeNumber(), notes);
+    if (const int status = applyEdits(db, write, edits, Variant(typed), err); status != status::Ok) {
+        return status;
     }
     out << QStringLiteral("%1 procedures numbered in %2 files.\n").arg(wanted).arg(edits.size());
     return status::Ok;

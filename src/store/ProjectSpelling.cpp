@@ -1,5 +1,6 @@
 #include "store/ProjectSpelling.h"
 
+#include "platform/CaseFolding.h"
 #include "store/CustomErrorQueries.h"
 #include "store/ProjectList.h"
 
@@ -9,10 +10,8 @@ namespace tw {
 
 namespace {
 
-// Full case folding. Qt folds one character to one, which leaves "ß" apart from "ss"; the
-// upper-casing between maps such characters to their several letters.
 QString folded(const QString& text) {
-    return text.toCaseFolded().toUpper().toCaseFolded();
+    return fullyCaseFolded(text);
 }
 
 // Every character that folds to several lies at U+00DF or above; names without one compare
@@ -41,6 +40,10 @@ private:
 
 QString foldedProjectName(const QString& name) {
     return folded(name);
+}
+
+void lockProject(engine::Database& db, const Variant& typed) {
+    db.lockName(foldedProjectName(queries::boundProject(typed).toText()));
 }
 
 Variant storedProjectSpelling(engine::Database& db, const Variant& typed) {

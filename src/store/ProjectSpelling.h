@@ -17,4 +17,10 @@ Variant storedProjectSpelling(engine::Database& db, const Variant& typed);
 /// names fold to the same text exactly when they are one project.
 QString foldedProjectName(const QString& name);
 
+/// Within db's write transaction, waits until no other writer holds the project's lock, in any
+/// spelling, then holds it until the transaction ends; on a server the rows written meanwhile carry
+/// the folded name as their project's key. Every writer of rows takes it before it reads the
+/// project's stored spelling, so that a first row just saved in another spelling is found.
+void lockProject(engine::Database& db, const Variant& typed);
+
 } // namespace tw

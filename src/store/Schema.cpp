@@ -1,6 +1,7 @@
 #include "store/Schema.h"
 
 #include "platform/Engine.h"
+#include "platform/ErrorNumberRange.h"
 #include "platform/Failure.h"
 #include "store/ProjectList.h"
 
@@ -16,7 +17,7 @@ const char* const kSchema[] = {
     R"(CREATE TABLE [Custom Error Numbers] (
         [Project] TEXT COLLATE NOCASE,
         [CustFunctionName] TEXT COLLATE NOCASE,
-        [CustErrNum] INTEGER CONSTRAINT [CustErrNum range] CHECK ([CustErrNum] BETWEEN -32768 AND 32767),
+        [CustErrNum] INTEGER CONSTRAINT [CustErrNum range] CHECK ([CustErrNum] @ErrorNumbers@),
         [CustErrStmt] TEXT COLLATE NOCASE,
         [CustErrHandler] TEXT COLLATE NOCASE,
         [CustErrMB1] TEXT COLLATE NOCASE,
@@ -38,12 +39,16 @@ const char* const kSchema[] = {
 
 } // namespace
 
+QString withErrorNumberRange(const char* statement) {
+    return QString::fromUtf8(statement).replace(QStringLiteral("@ErrorNumbers@"), errorNumberRangeSql());
+}
+
 void createStore(const QString& path) {
     engine::Database db = engine::Database::create(path);
     try {
         engine::Transaction transaction(db);
         for (const char* statement : kSchema) {
-            db.Execute(QString::fromUtf8(statement));
+            db.Execute(withErrorNumberRange(statement));
         }
         projectlist::create(db);
         transaction.commit();

@@ -1,7 +1,9 @@
 #include "store/ServerSchema.h"
 
 #include "platform/Failure.h"
+#include "platform/pg/PgProjectKey.h"
 #include "platform/pg/PgTransaction.h"
+#include "store/Schema.h"
 #include "store/StoreState.h"
 
 namespace tw {
@@ -18,7 +20,7 @@ const char* const kSchema[] = {
     R"(CREATE TABLE "Custom Error Numbers" (
         "Project" citext COLLATE "C",
         "CustFunctionName" citext COLLATE "C",
-        "CustErrNum" bigint CONSTRAINT "CustErrNum range" CHECK ("CustErrNum" BETWEEN -32768 AND 32767),
+        "CustErrNum" bigint CONSTRAINT "CustErrNum range" CHECK ("CustErrNum" @ErrorNumbers@),
         "CustErrStmt" citext COLLATE "C",
         "CustErrHandler" citext COLLATE "C",
         "CustErrMB1" citext COLLATE "C",
@@ -58,8 +60,9 @@ void createServerStore(const engine::pg::PgConnection& conn) {
                               .arg(conn.shown()));
     }
     for (const char* statement : kSchema) {
-        conn.exec(QString::fromUtf8(statement));
+        conn.exec(withErrorNumberRange(statement));
     }
+    engine::pg::addProjectKey(conn);
     transaction.commit();
 }
 

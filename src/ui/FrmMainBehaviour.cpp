@@ -5,6 +5,7 @@
 #include "builder/ProjectBox.h"
 #include "builder/SaveHandler.h"
 #include "builder/WorkingRecord.h"
+#include "platform/ErrorNumberRange.h"
 #include "store/CompactRepair.h"
 #include "store/StorePaths.h"
 #include "ui/DataSourceModel.h"
@@ -326,7 +327,7 @@ void FrmMainBehaviour::gridMousePress(const QPoint& pos) {
     const QModelIndex cell = m_recordModel->index(row, 0);
     bool ok = false;
     const qlonglong value = m_recordModel->data(cell, Qt::EditRole).toLongLong(&ok);
-    if (!ok || value < -32768 || value > 32767) {
+    if (!ok || value < kLowestNumber || value > kFirstNumber) {
         return;
     }
     m_dragArmed = true;

@@ -1,8 +1,8 @@
 // The commands' promises about a failing step, tried at every step: StartNewHandler reports each
 // failing step and goes on with the next; LoadErrorRecord reports and ends, keeping what it did.
-#include "builder/HandlerSnippet.h"
 #include "builder/LoadRecord.h"
 #include "builder/NewHandler.h"
+#include "core/HandlerSnippet.h"
 #include "support/FakeFormView.h"
 #include "support/FakeSeams.h"
 #include "support/StoreRows.h"

@@ -710,6 +710,21 @@ TEST_P(RegisterOnBothTest, NumberContinuesBelowTheProjectsLowestNumberAndKeepsLf
     EXPECT_TRUE(found.out.contains(QStringLiteral("Demo\t32699\tA\t"))) << found.out.toStdString();
 }
 
+TEST_P(RegisterOnBothTest, NumberOnAProjectWithoutANumberLeftSaysSoAsTheWindowDoesAndChangesNothing) {
+    insert(store(), QStringLiteral("Demo"), -32768, QStringLiteral("Last"));
+    writeFile(path(QStringLiteral("Lf.bas")), "Function A() As Long\n    A = 1\nEnd Function\n");
+    const auto before = snapshot();
+
+    const Outcome run = tool({QStringLiteral("number"), QStringLiteral("--project=Demo"), QStringLiteral("Lf.bas")});
+
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Project \"Demo\" has no error number left below its lowest one, "
+                                                "-32768.")))
+        << run.err.toStdString();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(rowCount(store()), 1);
+}
+
 TEST_P(RegisterOnBothTest, NumberDryRunPrintsADiffAndWritesNothing) {
     copyFixture();
     const auto before = snapshot();

@@ -133,34 +133,23 @@ TEST_F(PgDriverTest, ASecondTransactionOnOneConnectionIsRefused) {
 /// Whether another connection could take the lock of project now, without waiting.
 bool lockFree(const PgConnection& other, const QString& project) {
     PgTransaction probe(other);
-    const PgResult r =
-        other.exec(QStringLiteral("SELECT pg_try_advisory_xact_lock($1::int4, hashtext(lower($2::text)))"),
-                   {Variant(0x54575053), Variant(project)});
+    const PgResult r = other.exec(QStringLiteral("SELECT pg_try_advisory_xact_lock($1::int4, hashtext($2::text))"),
+                                  {Variant(0x54575053), Variant(project)});
     return r.value(0, 0) == Variant(QStringLiteral("t"));
 }
 
-TEST_F(PgDriverTest, AProjectLockHoldsEverySpellingOfTheProjectUntilTheTransactionEnds) {
+TEST_F(PgDriverTest, AProjectLockHoldsItsKeyAsGivenUntilTheTransactionEnds) {
     const PgConnection conn = connect();
     const PgConnection other = connect();
-    other.exec(QStringLiteral("CREATE EXTENSION citext"));
     {
+        // The key is the caller's folding; the server folds nothing of its own, "ß" included.
         PgTransaction transaction(conn);
-        const ProjectLock lock(transaction, QStringLiteral("Billing"));
-        EXPECT_FALSE(lockFree(other, QStringLiteral("Billing")));
-        EXPECT_FALSE(lockFree(other, QStringLiteral("BILLING")));
-        EXPECT_TRUE(lockFree(other, QStringLiteral("Shipping")));
+        const ProjectLock lock(transaction, QString::fromUtf8("straße"));
+        EXPECT_FALSE(lockFree(other, QString::fromUtf8("straße")));
+        EXPECT_TRUE(lockFree(other, QString::fromUtf8("STRASSE")));
+        EXPECT_TRUE(lockFree(other, QString::fromUtf8("Straße")));
     }
-    {
-        // Names the store's texts take as one (beyond ASCII as the database's locale folds) share it.
-        PgTransaction transaction(conn);
-        const ProjectLock lock(transaction, QString::fromUtf8("Émile"));
-        const bool oneName = other
-                                 .exec(QStringLiteral("SELECT $1::citext = $2::citext"),
-                                       {Variant(QString::fromUtf8("Émile")), Variant(QString::fromUtf8("ÉMILE"))})
-                                 .value(0, 0) == Variant(QStringLiteral("t"));
-        EXPECT_EQ(lockFree(other, QString::fromUtf8("ÉMILE")), !oneName);
-    }
-    EXPECT_TRUE(lockFree(other, QStringLiteral("Billing"))) << "a rolled-back transaction must let the lock go";
+    EXPECT_TRUE(lockFree(other, QString::fromUtf8("straße"))) << "a rolled-back transaction must let the lock go";
 }
 
 } // namespace

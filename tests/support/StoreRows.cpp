@@ -1,6 +1,6 @@
 #include "support/StoreRows.h"
 
-#include "builder/Numbering.h"
+#include "builder/NumberBoxes.h"
 #include "platform/Engine.h"
 
 namespace tw::test {

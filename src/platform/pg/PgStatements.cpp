@@ -1,6 +1,7 @@
 #include "platform/pg/PgStatements.h"
 
 #include "platform/Failure.h"
+#include "platform/pg/PgProjectKey.h"
 
 #include <optional>
 #include <string_view>
@@ -17,11 +18,12 @@ void requireValueCount(const ServerStatement& statement, const std::vector<Varia
 namespace {
 
 // Every row of a table holds its key as a column, which "*" names as well: only the key asked for
-// first is seen, as the file's hidden rowid would be.
+// first is seen, as the file's hidden rowid would be. The project key is never seen.
 std::vector<int> shownColumns(const PgResult& result) {
     std::vector<int> columns;
     for (int c = 0; c < result.columnCount(); ++c) {
-        if (c == 0 || result.columnName(c) != QLatin1String(kKeyColumn)) {
+        const QString name = result.columnName(c);
+        if ((c == 0 || name != QLatin1String(kKeyColumn)) && name != QLatin1String(kProjectKeyColumn)) {
             columns.push_back(c);
         }
     }

@@ -41,7 +41,10 @@ void commitTransaction(const PgConnection& conn) {
 }
 
 void lockProjectName(const PgConnection& conn, const QString& project) {
-    conn.exec(QStringLiteral("SELECT pg_advisory_xact_lock($1::int4, hashtext(lower($2::text)))"),
+    // The key as given: the program folds it itself, more fully than the server's lower() would.
+    // The rows this transaction writes are keyed by the same name (addProjectKey's trigger).
+    conn.exec(QStringLiteral("SELECT pg_advisory_xact_lock($1::int4, hashtext($2::text)), "
+                             "set_config('trapwise.project_key', $2::text, true)"),
               {Variant(kLockClass), Variant(project)});
 }
 

@@ -27,13 +27,14 @@ private:
 void commitTransaction(const PgConnection& conn);
 
 /// Within a transaction on conn, waits for and then takes the server's transaction-level lock on a
-/// project's name, folded as ProjectLock folds it.
+/// project's key, compared as given: the caller folds the name, so that every writer of the project
+/// takes the same key.
 void lockProjectName(const PgConnection& conn, const QString& project);
 
-/// Holds the server's transaction-level lock on one project, its name folded as the store's
-/// case-insensitive texts fold it (the database's own lower-casing), from construction to the end of the
-/// transaction: the server lets it go then, and only then, whether the transaction commits or not.
-/// Two programs saving into one project so take turns, on any machines.
+/// Holds the server's transaction-level lock on one project's key (as lockProjectName takes it) from
+/// construction to the end of the transaction: the server lets it go then, and only then, whether
+/// the transaction commits or not. Two programs saving into one project so take turns, on any
+/// machines.
 class ProjectLock {
 public:
     /// Waits until no other transaction holds the project's lock, then takes it.

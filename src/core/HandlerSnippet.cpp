@@ -1,4 +1,4 @@
-#include "builder/HandlerSnippet.h"
+#include "core/HandlerSnippet.h"
 
 #include "platform/Variant.h"
 

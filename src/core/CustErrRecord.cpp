@@ -1,4 +1,4 @@
-#include "builder/CustErrRecord.h"
+#include "core/CustErrRecord.h"
 
 namespace tw {
 

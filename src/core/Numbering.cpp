@@ -1,4 +1,4 @@
-#include "builder/Numbering.h"
+#include "core/Numbering.h"
 
 #include "store/CustomErrorQueries.h"
 
