@@ -44,6 +44,49 @@ TEST_F(ServerStoreTest, OneRowPerProjectAndNumberWhateverTheCaseOfTheProject) {
     conn.exec(insert, {Variant("Billing"), Variant(32766)});
 }
 
+/// A store made before rows had their project's key: the column, its trigger and index gone.
+void makeOlder(const engine::pg::PgConnection& conn) {
+    conn.exec(QStringLiteral("DROP TRIGGER \"Project key\" ON \"Custom Error Numbers\""));
+    conn.exec(QStringLiteral("DROP FUNCTION tw_project_key()"));
+    conn.exec(QStringLiteral("ALTER TABLE \"Custom Error Numbers\" DROP COLUMN project_key"));
+}
+
+class ProjectKeyTest : public ServerStoreTest, public ::testing::WithParamInterface<bool> {};
+
+// The server's own folding takes "Straße" and "STRASSE" as two names; the program takes them as
+// one, and so does the server's rule once rows carry the key their writer locked.
+TEST_P(ProjectKeyTest, RowsWrittenUnderTheProjectsLockAreOnePerFoldedNameAndNumber) {
+    const bool older = GetParam();
+    makeServerStore();
+    const QString insert =
+        QStringLiteral("INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum]) VALUES (?1, ?2)");
+    if (older) {
+        const engine::pg::PgConnection conn = connect();
+        makeOlder(conn);
+        conn.exec(QStringLiteral("INSERT INTO \"Custom Error Numbers\" (\"Project\", \"CustErrNum\") VALUES ($1, $2)"),
+                  {Variant(QString::fromUtf8("Straße")), Variant(32767)});
+    } else {
+        engine::Database db = engine::Database::open(database());
+        engine::Transaction first(db);
+        lockProject(db, Variant(QString::fromUtf8("Straße")));
+        db.Execute(insert, {Variant(QString::fromUtf8("Straße")), Variant(32767)});
+        first.commit();
+    }
+
+    engine::Database db = engine::Database::open(database());
+    EXPECT_EQ(db.OpenRecordset(QStringLiteral("Custom Error Numbers")).fieldIndex(QStringLiteral("project_key")), -1)
+        << "the key stays hidden";
+    engine::Transaction second(db);
+    lockProject(db, Variant(QStringLiteral("STRASSE")));
+    EXPECT_EQ(failureOf([&] {
+                  db.Execute(insert, {Variant(QStringLiteral("STRASSE")), Variant(32767)});
+              }).toStdString(),
+              "Another row of the project already holds that error number.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ProjectKeyTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "OpenedOlder" : "MadeNew"); });
+
 struct RangeCase {
     const char* name;
     const char* field;
