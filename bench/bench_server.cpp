@@ -4,8 +4,8 @@
 // TRAPWISE_BENCH_SERVER (scripts/bench starts a throw-away one).
 #include "BenchSupport.h"
 
-#include "core/CustErrRecord.h"
 #include "builder/NumberBoxes.h"
+#include "core/CustErrRecord.h"
 #include "platform/Engine.h"
 #include "platform/pg/PgConnection.h"
 #include "platform/pg/PgHandles.h"
