@@ -68,8 +68,6 @@ QString textOf(const engine::Cursor& rows, int column) {
     return printable(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));
 }
 
-} // namespace
-
 int runDecode(const CommandLine& line, const StoreLocation& store, Output& out, Output& /*err*/) {
     if (line.positionals.size() != 1) {
         throw UsageError(QStringLiteral("decode needs the message, in quotes"));
@@ -78,7 +76,7 @@ int runDecode(const CommandLine& line, const StoreLocation& store, Output& out, 
     if (!message) {
         throw UsageError(QStringLiteral("the message names no error number"));
     }
-    engine::Database db = engine::Database::open(store.address);
+    engine::Database db = openStore(store);
     const bool byProject = line.has(QStringLiteral("--project"));
     const Variant number(message->number);
     engine::Cursor rows = db.openCursor(
@@ -117,6 +115,22 @@ int runDecode(const CommandLine& line, const StoreLocation& store, Output& out, 
                    .arg(printable(message->rest));
     }
     return explained ? status::Ok : status::Problems;
+}
+
+} // namespace
+
+const CommandEntry& decodeCommand() {
+    static const CommandEntry kEntry{
+        "decode",
+        "decode [--project P] \"MESSAGE\"",
+        "Reads the text of a message box that a running program showed, such as\n"
+        "\"Refer to Error number 32761 Type mismatch\": names the project, procedure and handler of the\n"
+        "number and the run-time error that the rest of the message is.\n",
+        {kProjectOption},
+        StoreArgument::Option,
+        0,
+        runDecode};
+    return kEntry;
 }
 
 } // namespace tw::reg

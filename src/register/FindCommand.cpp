@@ -29,22 +29,21 @@ std::int64_t numberOf(const QString& text) {
     return number;
 }
 
-} // namespace
-
 int runFind(const CommandLine& line, const StoreLocation& store, Output& out, Output& /*err*/) {
     const RowFormat format = formatOf(line);
     const QStringList& args = line.positionals;
-    engine::Database db = engine::Database::open(store.address);
     const bool byProject = line.has(QStringLiteral("--project"));
-    const Variant project =
-        byProject ? storedProjectSpelling(db, Variant(line.value(QStringLiteral("--project")))) : Variant();
 
     if (line.has(QStringLiteral("--procedure"))) {
         if (!args.isEmpty()) {
             throw UsageError(QStringLiteral("find --procedure takes no number"));
         }
         const QString pattern = line.value(QStringLiteral("--procedure"));
-        engine::Cursor rows = db.openCursor(byProject ? registerRows(project) : registerRows(std::nullopt));
+        engine::Database db = openStore(store);
+        const std::optional<Variant> project =
+            byProject ? std::optional(storedProjectSpelling(db, Variant(line.value(QStringLiteral("--project")))))
+                      : std::nullopt;
+        engine::Cursor rows = db.openCursor(registerRows(project));
         const long found = writeRows(
             rows, format, out,
             [&](const engine::Cursor& row) {
@@ -63,7 +62,10 @@ int runFind(const CommandLine& line, const StoreLocation& store, Output& out, Ou
     }
     const bool withProject = args.size() == 2 || byProject;
     const std::int64_t number = numberOf(args.back());
-    const Variant wanted = args.size() == 2 ? storedProjectSpelling(db, Variant(args.front())) : project;
+    const QString typed = args.size() == 2 ? args.front() : line.value(QStringLiteral("--project"));
+
+    engine::Database db = openStore(store);
+    const Variant wanted = withProject ? storedProjectSpelling(db, Variant(typed)) : Variant();
     engine::Cursor rows =
         db.openCursor(withProject ? registerRowsWhere(QStringLiteral("WHERE [Project] = ?1 AND [CustErrNum] = ?2"),
                                                       {wanted, Variant(number)})
@@ -71,7 +73,6 @@ int runFind(const CommandLine& line, const StoreLocation& store, Output& out, Ou
     const long found = writeRows(rows, format, out, {}, false);
     if (found == 0 && format != RowFormat::Json) {
         if (withProject) {
-            const QString typed = args.size() == 2 ? args.front() : line.value(QStringLiteral("--project"));
             out << QStringLiteral("No row of project '%1' has the error number %2.\n")
                        .arg(printable(typed), decimalText(number));
         } else {
@@ -79,6 +80,24 @@ int runFind(const CommandLine& line, const StoreLocation& store, Output& out, Ou
         }
     }
     return found > 0 ? status::Ok : status::Problems;
+}
+
+} // namespace
+
+const CommandEntry& findCommand() {
+    static const CommandEntry kEntry{
+        "find",
+        "find PROJECT NUMBER [DIR]\n"
+        "  trapwise-store find NUMBER [--format F]\n"
+        "  trapwise-store find --procedure NAME [--project P] [--format F]",
+        "Prints the rows of an error number: of one project, or of every project when none is given.\n"
+        "With --procedure, the rows of the procedures whose names match NAME, letter case ignored;\n"
+        "'*' stands for any characters and '?' for one.\n",
+        {kProjectOption, kFormatOption, OptionRule{QStringLiteral("--procedure"), true}},
+        StoreArgument::OptionOrLastDir,
+        2,
+        runFind};
+    return kEntry;
 }
 
 } // namespace tw::reg
