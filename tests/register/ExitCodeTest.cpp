@@ -90,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"FindFound", {"find", "32767"}, 0, "Total"},
         ExitCase{"FindNotFound", {"find", "1"}, 1, "No row has the error number 1."},
         ExitCase{"FindNoNumberBeforeTheStore", {"find", "32765", "empty"}, 2, "'empty' is not a whole number"},
+        ExitCase{
+            "FindNoNumberWithoutAStore", {"find", "Demo", "x", "--store", "empty"}, 2, "'x' is not a whole number"},
         ExitCase{"FindNoStore", {"find", "32767", "--store", "empty"}, 3, "Could not find file"},
         ExitCase{"DecodeFound", {"decode", "Refer to Error number 32767 Type mismatch"}, 0, "procedure Total"},
         ExitCase{"DecodeNoRow", {"decode", "Refer to Error number 100"}, 1, "no row of the register has it"},
