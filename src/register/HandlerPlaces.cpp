@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <set>
 
 namespace tw::reg {
 
@@ -33,6 +34,7 @@ int lineOf(const vbsource::Procedure& p, std::int64_t number) {
 
 std::map<std::int64_t, std::vector<HandlerPlace>> handlerPlaces(const SourceSet& sources,
                                                                 const std::vector<std::int64_t>& numbers) {
+    const std::set<std::int64_t> wanted(numbers.begin(), numbers.end());
     std::map<std::int64_t, std::vector<HandlerPlace>> places;
     for (const QString& path : sources.files) {
         QFile file(path);
@@ -42,7 +44,7 @@ std::map<std::int64_t, std::vector<HandlerPlace>> handlerPlaces(const SourceSet&
         const QByteArray bytes = file.readAll();
         const vbsource::Module module = vbsource::readModule(std::string_view(bytes.constData(), bytes.size()));
         for (const vbsource::Procedure& p : module.procedures) {
-            for (const std::int64_t number : numbers) {
+            for (const std::int64_t number : wanted) {
                 const int line = lineOf(p, number);
                 if (line >= 0) {
                     places[number].push_back(

@@ -443,6 +443,36 @@ TEST_P(RegisterOnBothTest, DecodeGivesTrapwisesOwnReadingOnlyWhenNoRowsHandlerSh
     EXPECT_TRUE(noRow.out.contains(QStringLiteral("is no run-time error text")));
 }
 
+TEST_P(RegisterOnBothTest, FindAndDecodeWithSourceNameTheLineOfEachRowsHandler) {
+    insert(store(), QStringLiteral("Demo"), 32767, QStringLiteral("Total"));
+    insert(store(), QStringLiteral("Other"), 32767, QStringLiteral("Elsewhere"));
+    ASSERT_TRUE(QDir(dir()).mkdir(QStringLiteral("code")));
+    writeFile(path(QStringLiteral("code/Sums.bas")),
+              "Attribute VB_Name = \"Sums\"\r\nFunction Total() As Long\r\n    On Error GoTo err_32767\r\n"
+              "    Total = 1\r\n    Exit Function\r\nerr_32767:\r\n"
+              "    MsgBox \"Refer to Error number 32767 \" & Error$, 0, \"Demo\"\r\nEnd Function\r\n");
+    const QString at = path(QStringLiteral("code")) + QStringLiteral("/Sums.bas:3");
+
+    const Outcome find = tool(
+        {QStringLiteral("find"), QStringLiteral("32767"), QStringLiteral("--source"), path(QStringLiteral("code"))});
+    EXPECT_EQ(find.exitCode, 0) << find.err.toStdString();
+    EXPECT_TRUE(find.out.contains(QStringLiteral("32767 of project Demo (Total): ") + at + QLatin1Char('\n')))
+        << find.out.toStdString();
+    EXPECT_TRUE(
+        find.out.contains(QStringLiteral("32767 of project Other (Elsewhere): ") + at + QStringLiteral(" (in Total)")))
+        << find.out.toStdString();
+
+    const Outcome decode = tool({QStringLiteral("decode"), QStringLiteral("--project=Demo"), QStringLiteral("--source"),
+                                 path(QStringLiteral("code")), QStringLiteral("Refer to Error number 32767 Overflow")});
+    EXPECT_EQ(decode.exitCode, 0) << decode.err.toStdString();
+    EXPECT_TRUE(decode.out.contains(QStringLiteral("  Handler at ") + at + QLatin1Char('\n')))
+        << decode.out.toStdString();
+
+    const Outcome machine = tool({QStringLiteral("find"), QStringLiteral("32767"), QStringLiteral("--format=tsv"),
+                                  QStringLiteral("--source"), path(QStringLiteral("code"))});
+    EXPECT_EQ(machine.exitCode, 2) << machine.out.toStdString();
+}
+
 TEST_P(RegisterOnBothTest, DecodeOfAnUnknownNumberExitsWithOneAndWithoutANumberWithTwo) {
     const Outcome unknown = tool({QStringLiteral("decode"), QStringLiteral("Refer to Error number 100 Type mismatch")});
     EXPECT_EQ(unknown.exitCode, 1);
