@@ -11,7 +11,7 @@ namespace {
 const QString kNotFound = QStringLiteral("NotFound");
 } // namespace
 
-void Main(MessageBoxes& boxes) {
+AddInEntry Main(MessageBoxes& boxes) {
     CommandSteps step(boxes, failure::Main);
     QString buffer(255, QChar(0));
     step([&] {
@@ -23,15 +23,17 @@ void Main(MessageBoxes& boxes) {
         const qsizetype end = buffer.indexOf(QChar(0));
         value = end < 0 ? buffer : buffer.left(end);
     });
-    if (value == kNotFound) {
-        step([&] {
-            // The routine's result is not part of the procedure, but a registration that did not
-            // happen must not pass for one.
-            if (!WritePrivateProfileString(kAddInsSection, kProgId, QStringLiteral("0"), kVbIniFile)) {
-                throw Failure(QStringLiteral("Could not write the add-in entry to ") + profileFilePath(kVbIniFile));
-            }
-        });
+    if (value != kNotFound) {
+        return step.anyFailed() ? AddInEntry::NotEntered : AddInEntry::AlreadyThere;
     }
+    const bool written = step([&] {
+        // The routine's result is not part of the procedure, but a registration that did not
+        // happen must not pass for one.
+        if (!WritePrivateProfileString(kAddInsSection, kProgId, QStringLiteral("0"), kVbIniFile)) {
+            throw Failure(QStringLiteral("Could not write the add-in entry to ") + profileFilePath(kVbIniFile));
+        }
+    });
+    return written && !step.anyFailed() ? AddInEntry::Entered : AddInEntry::NotEntered;
 }
 
 } // namespace tw

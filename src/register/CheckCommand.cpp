@@ -75,4 +75,22 @@ int runCheck(const CommandLine& line, const StoreLocation& store, Output& out, O
     return findings.empty() ? status::Ok : status::Problems;
 }
 
+const CommandEntry& checkCommand() {
+    static const CommandEntry kEntry{
+        "check",
+        "check --project P [--all-files] [--uncovered] [--format json] FILE_OR_DIR...",
+        "Reads the .bas, .cls, .frm and .ctl files given (a folder at any depth, a .vbp its members) and\n"
+        "reports each problem as FILE:LINE: KIND: MESSAGE. Kinds: unregistered (a number without a row),\n"
+        "duplicate (a number in two procedures, or twice in one), orphan (a row whose number is in no file;\n"
+        "only with a .vbp or --all-files), renamed (the row names another procedure), mismatch (the parts\n"
+        "of a handler name different numbers), uncovered (a procedure without a handler; with --uncovered).\n"
+        "Reads the store and never writes it.\n",
+        {kProjectOption, kFormatOption, OptionRule{QStringLiteral("--all-files"), false},
+         OptionRule{QStringLiteral("--uncovered"), false}},
+        StoreArgument::Option,
+        0,
+        runCheck};
+    return kEntry;
+}
+
 } // namespace tw::reg

@@ -9,7 +9,9 @@ CommandLine parseCommandLine(const QStringList& args, const std::vector<OptionRu
     bool optionsEnded = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
-        if (optionsEnded || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
+        // A negative number, such as a reported error number, is never an option.
+        const bool negativeNumber = arg.size() > 1 && arg[1].isDigit();
+        if (optionsEnded || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-") || negativeNumber) {
             line.positionals << arg;
             continue;
         }

@@ -116,4 +116,17 @@ int runCompact(const CommandLine& line, const StoreLocation& store, Output& out,
     return status::Ok;
 }
 
+const CommandEntry& compactCommand() {
+    static const CommandEntry kEntry{
+        "compact",
+        "compact",
+        "Checks and compacts the store where it lies, as the window's Compact / Repair does, and prints\n"
+        "its size before and after.\n",
+        {},
+        StoreArgument::Option,
+        0,
+        runCompact};
+    return kEntry;
+}
+
 } // namespace tw::reg

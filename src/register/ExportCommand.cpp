@@ -281,4 +281,17 @@ int runExport(const CommandLine& line, const StoreLocation& store, Output& out, 
     return status::Ok;
 }
 
+const CommandEntry& exportCommand() {
+    static const CommandEntry kEntry{
+        "export",
+        "export --format csv|json|html|md [--project P] [-o FILE]",
+        "Writes the register as a document: CSV, JSON, Markdown, or one HTML page with a sortable table\n"
+        "per project that needs no server.\n",
+        {kProjectOption, kFormatOption, OptionRule{QStringLiteral("--output"), true, QStringLiteral("-o")}},
+        StoreArgument::Option,
+        0,
+        runExport};
+    return kEntry;
+}
+
 } // namespace tw::reg

@@ -4,6 +4,8 @@
 
 namespace tw::reg {
 
+namespace {
+
 int runList(const CommandLine& line, const StoreLocation& store, Output& out, Output& /*err*/) {
     RowFormat format = RowFormat::Table;
     if (line.has(QStringLiteral("--format"))) {
@@ -16,10 +18,26 @@ int runList(const CommandLine& line, const StoreLocation& store, Output& out, Ou
     if (!line.positionals.isEmpty()) {
         throw UsageError(QStringLiteral("list takes no other arguments"));
     }
-    engine::Database db = engine::Database::open(store.address);
+    engine::Database db = openStore(store);
     engine::Cursor rows = db.openCursor(registerRowsChosen(db, line));
-    writeRows(rows, format, out);
-    return status::Ok;
+    const long found = writeRows(rows, format, out);
+    // A project asked for and not there is not found; a whole register may be empty and clean.
+    return found == 0 && line.has(QStringLiteral("--project")) ? status::Problems : status::Ok;
+}
+
+} // namespace
+
+const CommandEntry& listCommand() {
+    static const CommandEntry kEntry{
+        "list",
+        "list [DIR] [--project P] [--format tsv|csv|json]",
+        "Prints the register as it reads it: a table of number, project, procedure, message-box style and\n"
+        "exit statement that fits 100 columns, or with --format every field under its stored name.\n",
+        {kProjectOption, kFormatOption},
+        StoreArgument::OptionOrLastDir,
+        0,
+        runList};
+    return kEntry;
 }
 
 } // namespace tw::reg

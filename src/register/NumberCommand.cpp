@@ -188,4 +188,20 @@ int runNumber(const CommandLine& line, const StoreLocation& store, Output& out, 
     return status::Ok;
 }
 
+const CommandEntry& numberCommand() {
+    static const CommandEntry kEntry{
+        "number",
+        "number --project P [--dry-run] FILE...",
+        "Gives every Sub and Function without an On Error statement its own handler, as the window does\n"
+        "with its defaults: the next number of the project, its row in the register, the handler's lines\n"
+        "in the procedure. Property procedures are reported and left alone. All rows are stored in one\n"
+        "transaction and every file is rewritten whole or not at all, keeping its line ends and bytes.\n"
+        "With --dry-run, prints the change as a unified diff and writes nothing.\n",
+        {kProjectOption, OptionRule{QStringLiteral("--dry-run"), false}},
+        StoreArgument::Option,
+        0,
+        runNumber};
+    return kEntry;
+}
+
 } // namespace tw::reg

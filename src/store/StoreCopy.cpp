@@ -121,7 +121,7 @@ std::vector<Rows> readServer(const StoreLocation& from) {
 }
 
 [[noreturn]] void holdsRows(const StoreLocation& to) {
-    throw EngineError(QStringLiteral("The store '%1' holds rows already; copying goes only into an empty store, "
+    throw CopyRefused(QStringLiteral("The store '%1' holds rows already; copying goes only into an empty store, "
                                      "so that no row is mixed with others.")
                           .arg(to.shown()));
 }
@@ -173,7 +173,7 @@ void writeServer(const StoreLocation& to, const std::vector<Rows>& all) {
 
 CopiedRows copyStore(const StoreLocation& from, const StoreLocation& to) {
     if (from.kind == to.kind && from.address == to.address) {
-        throw EngineError(QStringLiteral("A store cannot be copied into itself."));
+        throw CopyRefused(QStringLiteral("A store cannot be copied into itself."));
     }
     const std::vector<Rows> all = from.kind == StoreLocation::Kind::Server ? readServer(from) : readFile(from);
     if (to.kind == StoreLocation::Kind::Server) {

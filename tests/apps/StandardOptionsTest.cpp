@@ -1,6 +1,7 @@
 #include "support/TempDirTest.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -130,6 +131,61 @@ TEST_F(ProgramRunTest, TrapwiseWithoutArgumentsStillRegistersItself) {
     const ProgramRun unset = runProgram(QStringLiteral(TRAPWISE_EXE), {}, Windir::Unset);
     ASSERT_TRUE(unset.finished);
     EXPECT_TRUE(readFile(path(QStringLiteral(".config/trapwise-host/VB.INI"))).contains("Trapwise.ErrLogEvents=0"));
+}
+
+struct EntryRun {
+    const char* name;
+    QByteArray iniBefore; // empty: no VB.INI
+    QStringList args;
+    const char* says; // on standard output, after the VB.INI's path; "" for nothing at all
+    QByteArray iniAfter;
+};
+
+void PrintTo(const EntryRun& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TrapwiseSaysTest : public ProgramRunTest, public ::testing::WithParamInterface<EntryRun> {};
+
+TEST_P(TrapwiseSaysTest, SaysWhatItDidOnStandardOutputUnlessQuiet) {
+    const EntryRun& c = GetParam();
+    if (!c.iniBefore.isEmpty()) {
+        writeIni(c.iniBefore);
+    }
+
+    const ProgramRun run = runProgram(QStringLiteral(TRAPWISE_EXE), c.args, Windir::Set);
+
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString expected =
+        *c.says == '\0' ? QString() : QString::fromUtf8(c.says).arg(windir() + QStringLiteral("/VB.INI"));
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, QString());
+    EXPECT_EQ(readIni(), c.iniAfter);
+}
+
+const QByteArray kEntered = "[Add-Ins32]\nTrapwise.ErrLogEvents=0\n";
+const QByteArray kTickedEntry = "[Add-Ins32]\nTrapwise.ErrLogEvents=1\n";
+const char* const kEnteredSays = "Entered Trapwise in %1, unticked: tick it in the host's Add-In Manager.\n";
+const char* const kThereSays =
+    "Trapwise is already entered in %1; it was left as it was. Tick it in the host's Add-In Manager if it is not "
+    "ticked.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, TrapwiseSaysTest,
+    ::testing::Values(EntryRun{"Entered", {}, {}, kEnteredSays, kEntered},
+                      EntryRun{"AlreadyThere", kTickedEntry, {}, kThereSays, kTickedEntry},
+                      EntryRun{"QuietEntered", {}, {QStringLiteral("--quiet")}, "", kEntered},
+                      EntryRun{"QuietAlreadyThere", kTickedEntry, {QStringLiteral("-q")}, "", kTickedEntry}),
+    [](const ::testing::TestParamInfo<EntryRun>& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramRunTest, TrapwiseRefusesAnArgumentItDoesNotKnowAndWritesNothing) {
+    const ProgramRun run = runProgram(QStringLiteral(TRAPWISE_EXE), {QStringLiteral("--loud")}, Windir::Set);
+
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("unknown argument '--loud'"))) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(iniPath()));
 }
 
 } // namespace

@@ -222,6 +222,18 @@ TEST_F(RegisterCommandsTest, TheProgramAnswersHelpAndVersion) {
     EXPECT_TRUE(version.out.startsWith(QStringLiteral("trapwise-store "))) << version.out.toStdString();
 }
 
+TEST_F(RegisterCommandsTest, OnlyTheHelpOfACommandThatTakesAStoreDescribesTheStoreOption) {
+    const Outcome copy = tool({QStringLiteral("copy"), QStringLiteral("--help")});
+    EXPECT_EQ(copy.exitCode, 0);
+    EXPECT_FALSE(copy.out.contains(QStringLiteral("--store"))) << copy.out.toStdString();
+    EXPECT_EQ(
+        tool({QStringLiteral("copy"), QStringLiteral("--store=x"), QStringLiteral("a"), QStringLiteral("b")}).exitCode,
+        2);
+
+    const Outcome list = tool({QStringLiteral("list"), QStringLiteral("--help")});
+    EXPECT_TRUE(list.out.contains(QStringLiteral("--store DIR or --store SERVER"))) << list.out.toStdString();
+}
+
 TEST_F(RegisterCommandsTest, TheStoreFolderIsGivenByOptionOrAsTheOldLastArgument) {
     ASSERT_TRUE(QDir(dir()).mkdir(QStringLiteral("data")));
     ASSERT_EQ(tool({QStringLiteral("create"), QStringLiteral("--store"), QStringLiteral("data")}).exitCode, 0);
@@ -385,18 +397,80 @@ TEST_P(RegisterOnBothTest, DecodeNamesTheProcedureAndTheRunTimeErrorOfAReportedM
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("project Demo, procedure LoadCustomer"))) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("run-time error 94 \"Invalid use of Null\""))) << run.out.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("Trapwise itself reports 32762 when LoadErrorRecord fails")));
+    // The row's handler shows exactly this: nothing of Trapwise's own failures is mixed in.
+    EXPECT_FALSE(run.out.contains(QStringLiteral("Trapwise"))) << run.out.toStdString();
     EXPECT_FALSE(run.out.contains(QStringLiteral("NotThis")));
 }
 
-TEST_P(RegisterOnBothTest, DecodeOfTrapwisesOwnFailureNamesItAndTheRestIsNoRunTimeText) {
-    const Outcome run = tool({QStringLiteral("decode"), QStringLiteral("--project"), QStringLiteral("Demo"),
-                              QStringLiteral("Refer to Error number 32764 Could not find file 'x'.")});
+TEST_P(RegisterOnBothTest, DecodeTakesTheRowsCustomisedMessageAwayBeforeReadingTheRunTimeError) {
+    insert(store(), QStringLiteral("Demo"), 32762, QStringLiteral("Totals"));
+    {
+        engine::Database db = engine::Database::open(store());
+        db.Execute(QStringLiteral("UPDATE [Custom Error Numbers] SET [CustErrMB1] = ?1"),
+                   {Variant(QStringLiteral("Refer to Error number 32762 while totalling: "))});
+    }
 
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("no row of project 'Demo' has it"))) << run.out.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("when LoadProjectList fails")));
-    EXPECT_TRUE(run.out.contains(QStringLiteral("is no run-time error text")));
+    for (const QString& shown : {QStringLiteral("Refer to Error number 32762 while totalling: Type mismatch"),
+                                 QStringLiteral("Error number &H7FFA while totalling: Type mismatch")}) {
+        const Outcome run = tool({QStringLiteral("decode"), shown});
+
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("procedure Totals"))) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("run-time error 13 \"Type mismatch\""))) << run.out.toStdString();
+        EXPECT_FALSE(run.out.contains(QStringLiteral("Trapwise"))) << run.out.toStdString();
+    }
+}
+
+TEST_P(RegisterOnBothTest, DecodeGivesTrapwisesOwnReadingOnlyWhenNoRowsHandlerShowsTheText) {
+    insert(store(), QStringLiteral("Demo"), 32765, QStringLiteral("Reset"));
+
+    const Outcome engineText =
+        tool({QStringLiteral("decode"), QStringLiteral("Refer to Error number 32765 Could not find file 'x'.")});
+    EXPECT_EQ(engineText.exitCode, 0) << engineText.err.toStdString();
+    EXPECT_TRUE(engineText.out.startsWith(QStringLiteral("Error number 32765: project Demo, procedure Reset")))
+        << "the register's rows come first: " << engineText.out.toStdString();
+    EXPECT_TRUE(engineText.out.contains(
+        QStringLiteral("This may also be Trapwise's own message: Trapwise shows 32765 when File > VB Errors > "
+                       "Delete VB Errors fails.")))
+        << engineText.out.toStdString();
+    EXPECT_FALSE(engineText.out.contains(QStringLiteral("DeleteVBErrors"))) << "no routine's name";
+
+    const Outcome noRow = tool({QStringLiteral("decode"), QStringLiteral("--project"), QStringLiteral("Demo"),
+                                QStringLiteral("Refer to Error number 32764 Could not find file 'x'.")});
+    EXPECT_EQ(noRow.exitCode, 1) << noRow.err.toStdString();
+    EXPECT_TRUE(noRow.out.contains(QStringLiteral("no row of project 'Demo' has it"))) << noRow.out.toStdString();
+    EXPECT_TRUE(noRow.out.contains(QStringLiteral("Trapwise shows 32764 when reading the list of projects")));
+    EXPECT_TRUE(noRow.out.contains(QStringLiteral("is no run-time error text")));
+}
+
+TEST_P(RegisterOnBothTest, FindAndDecodeWithSourceNameTheLineOfEachRowsHandler) {
+    insert(store(), QStringLiteral("Demo"), 32767, QStringLiteral("Total"));
+    insert(store(), QStringLiteral("Other"), 32767, QStringLiteral("Elsewhere"));
+    ASSERT_TRUE(QDir(dir()).mkdir(QStringLiteral("code")));
+    writeFile(path(QStringLiteral("code/Sums.bas")),
+              "Attribute VB_Name = \"Sums\"\r\nFunction Total() As Long\r\n    On Error GoTo err_32767\r\n"
+              "    Total = 1\r\n    Exit Function\r\nerr_32767:\r\n"
+              "    MsgBox \"Refer to Error number 32767 \" & Error$, 0, \"Demo\"\r\nEnd Function\r\n");
+    const QString at = path(QStringLiteral("code")) + QStringLiteral("/Sums.bas:3");
+
+    const Outcome find = tool(
+        {QStringLiteral("find"), QStringLiteral("32767"), QStringLiteral("--source"), path(QStringLiteral("code"))});
+    EXPECT_EQ(find.exitCode, 0) << find.err.toStdString();
+    EXPECT_TRUE(find.out.contains(QStringLiteral("32767 of project Demo (Total): ") + at + QLatin1Char('\n')))
+        << find.out.toStdString();
+    EXPECT_TRUE(
+        find.out.contains(QStringLiteral("32767 of project Other (Elsewhere): ") + at + QStringLiteral(" (in Total)")))
+        << find.out.toStdString();
+
+    const Outcome decode = tool({QStringLiteral("decode"), QStringLiteral("--project=Demo"), QStringLiteral("--source"),
+                                 path(QStringLiteral("code")), QStringLiteral("Refer to Error number 32767 Overflow")});
+    EXPECT_EQ(decode.exitCode, 0) << decode.err.toStdString();
+    EXPECT_TRUE(decode.out.contains(QStringLiteral("  Handler at ") + at + QLatin1Char('\n')))
+        << decode.out.toStdString();
+
+    const Outcome machine = tool({QStringLiteral("find"), QStringLiteral("32767"), QStringLiteral("--format=tsv"),
+                                  QStringLiteral("--source"), path(QStringLiteral("code"))});
+    EXPECT_EQ(machine.exitCode, 2) << machine.out.toStdString();
 }
 
 TEST_P(RegisterOnBothTest, DecodeOfAnUnknownNumberExitsWithOneAndWithoutANumberWithTwo) {

@@ -69,7 +69,7 @@ TEST_F(StoreToolServerTest, CopyMovesAStoreToTheServerAndBackWithEveryRow) {
     EXPECT_EQ(before.out.count(QLatin1Char('\n')), 5) << before.out.toStdString();
 
     const ToolRun again = tool({QStringLiteral("copy"), dir(), database()});
-    EXPECT_EQ(again.exitCode, 3);
+    EXPECT_EQ(again.exitCode, 1);
     EXPECT_TRUE(again.err.contains(QStringLiteral("holds rows already"))) << again.err.toStdString();
 }
 
