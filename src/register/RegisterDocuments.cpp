@@ -15,8 +15,9 @@ namespace {
 
 // The columns for a reader, in the order a reader wants them; the project is the section.
 constexpr std::array<int, 13> kShown{1, 2, 5, 7, 8, 9, 10, 11, 12, 13, 3, 4, 6};
-// Widths in em: texts wrap within them, so no value stretches its column over the page.
-constexpr std::array<int, 13> kWidths{6, 13, 20, 10, 9, 8, 6, 7, 6, 8, 11, 7, 5};
+// Shares of the table's width in per cent: texts wrap within them, so no value stretches its
+// column over the page; below its least width the table scrolls sideways.
+constexpr std::array<int, 13> kWidths{5, 13, 18, 9, 8, 7, 6, 6, 5, 7, 9, 4, 3};
 
 const char* const kPageHead = R"(<!DOCTYPE html>
 <html lang="en">
@@ -35,16 +36,16 @@ section > h2 { font-size: 1.25em; margin: 0.5em 0 0; }
 section > .count { order: -1; margin: 0 0 0.5em; color: #555; }
 section > h2 { order: -2; }
 .scroll { overflow-x: auto; }
-table { border-collapse: collapse; table-layout: fixed; width: 100%; min-width: 60em; }
+table { border-collapse: collapse; table-layout: fixed; width: 100%; min-width: 75em; }
 th, td { border: 1px solid #bbb; padding: 0.25em 0.45em; text-align: left; vertical-align: top;
-  overflow-wrap: anywhere; }
+  overflow-wrap: break-word; }
 thead th { background: #eee; }
 th button { font: inherit; font-weight: bold; border: 0; background: none; padding: 0; width: 100%;
   text-align: inherit; cursor: pointer; color: inherit; }
 th button:focus-visible { outline: 2px solid #1a5fb4; outline-offset: 2px; }
 th[aria-sort="ascending"] button::after { content: " \25B2"; }
 th[aria-sort="descending"] button::after { content: " \25BC"; }
-td.n { text-align: right; font-variant-numeric: tabular-nums; }
+td.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 td.n a { color: inherit; }
 tr:target { background: #fff3b0; }
 tr[hidden], section[hidden] { display: none; }
@@ -151,7 +152,7 @@ public:
         for (const int width : kWidths) {
             line.append("<col style=\"width:");
             line.append(std::to_string(width));
-            line.append("em\">");
+            line.append("%\">");
         }
         line.append("</colgroup>\n<thead>\n<tr>");
         for (const int c : kShown) {

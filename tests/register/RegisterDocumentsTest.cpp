@@ -136,7 +136,7 @@ TEST_F(RegisterDocumentsTest, TheHtmlPageHasASectionPerProjectWithItsCountAnAnch
     EXPECT_TRUE(page.contains(QStringLiteral("<input type=\"search\" id=\"filter\"")));
     EXPECT_TRUE(page.contains(QStringLiteral("@media print")));
     EXPECT_TRUE(page.contains(QStringLiteral("table-layout: fixed")));
-    EXPECT_TRUE(page.contains(QStringLiteral("overflow-wrap: anywhere")));
+    EXPECT_TRUE(page.contains(QStringLiteral("overflow-wrap: break-word")));
 }
 
 TEST_F(RegisterDocumentsTest, EveryStoredValueOfTheHtmlPageIsEscaped) {
