@@ -61,6 +61,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/bash-completion/trapwise-store
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_SOURCE_DIR}/README.md ${_generated}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The sample project the README's first steps open.
+file(GLOB _example CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/demo-project/*.vbp ${PROJECT_SOURCE_DIR}/demo-project/*.bas
+     ${PROJECT_SOURCE_DIR}/demo-project/*.cls ${PROJECT_SOURCE_DIR}/demo-project/*.frm)
+install(FILES ${_example} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # The Debian package: scripts/package builds it from the release preset with the prefix /usr.
 set(CPACK_GENERATOR DEB)
@@ -81,6 +85,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# trapwise-store's completion is read by bash-completion only.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 include(CPack)

@@ -8,6 +8,7 @@
 #include "ui/QtMessageBoxes.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <memory>
 
@@ -55,8 +56,13 @@ int main(int argc, char** argv) {
     tw::ClassRegistry registry;
     tw::registerTrapwise(registry, std::make_shared<tw::AddinModule>(boxes, clipboard));
     tw::host::HostWindow window(registry, boxes);
-    // trapwise-host FILE...: source files and projects (.vbp) open as if chosen in File, Open.
+    // trapwise-host FILE...: source files and projects (.vbp) open as if chosen in File, Open. All
+    // are named from where the host was started: a project makes its own folder the current one.
+    QStringList files;
     for (const QString& path : QApplication::arguments().mid(1)) {
+        files.append(QFileInfo(path).absoluteFilePath());
+    }
+    for (const QString& path : files) {
         window.openFile(path);
     }
     window.show();

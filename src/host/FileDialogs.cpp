@@ -8,8 +8,8 @@ namespace {
 const QString kFilter = QStringLiteral("Visual Basic files (*.vbp *.bas *.cls *.frm *.ctl);;All files (*)");
 }
 
-QString QtFileDialogs::openFileName(QWidget* parent) {
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("Open"), QString(), kFilter);
+QString QtFileDialogs::openFileName(QWidget* parent, const QString& folder) {
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("Open"), folder, kFilter);
 }
 
 QString QtFileDialogs::saveFileName(QWidget* parent, const QString& suggested) {

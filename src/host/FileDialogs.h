@@ -10,8 +10,9 @@ namespace tw::host {
 class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
-    /// The file chosen to open, or empty when the user cancelled.
-    virtual QString openFileName(QWidget* parent) = 0;
+    /// The file chosen to open, starting in folder (the current directory when empty), or empty
+    /// when the user cancelled.
+    virtual QString openFileName(QWidget* parent, const QString& folder) = 0;
     /// The name chosen to save under, or empty when the user cancelled.
     virtual QString saveFileName(QWidget* parent, const QString& suggested) = 0;
 };
@@ -19,7 +20,7 @@ public:
 /// The real dialogs.
 class QtFileDialogs : public FileDialogs {
 public:
-    QString openFileName(QWidget* parent) override;
+    QString openFileName(QWidget* parent, const QString& folder) override;
     QString saveFileName(QWidget* parent, const QString& suggested) override;
 };
 

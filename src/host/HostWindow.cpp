@@ -81,7 +81,8 @@ HostWindow::HostWindow(const ClassRegistry& registry, MessageBoxes& boxes, QWidg
     };
     add(file, QStringLiteral("&New"), "actionNew", QKeySequence::New, [this] { newFile(); });
     add(file, QStringLiteral("&Open..."), "actionOpen", QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
-        const QString path = m_dialogs->openFileName(this);
+        const QString folder = m_projectPath.isEmpty() ? QString() : QFileInfo(m_projectPath).absolutePath();
+        const QString path = m_dialogs->openFileName(this, folder);
         if (!path.isEmpty()) {
             openFile(path);
         }
@@ -216,6 +217,9 @@ void HostWindow::openProject(const QString& path, const QByteArray& bytes) {
     m_projectName = QString::fromLocal8Bit(project.name.data(), static_cast<qsizetype>(project.name.size()));
     m_members->clear();
     const QDir dir = QFileInfo(path).absoluteDir();
+    // As the environment it stands in for does: the add-in finds the project's own store and help
+    // in the current directory.
+    QDir::setCurrent(dir.absolutePath());
     for (const vbsource::ProjectMember& member : project.members) {
         const QString relative = QString::fromLocal8Bit(member.path.data(), static_cast<qsizetype>(member.path.size()));
         auto* item = new QListWidgetItem(relative, m_members);

@@ -1,5 +1,6 @@
 #include "register/RowFormats.h"
 
+#include "register/FieldWords.h"
 #include "register/RegisterRows.h"
 #include "register/TextCells.h"
 
@@ -12,8 +13,9 @@ namespace {
 
 constexpr int kNumberWidth = 6;
 constexpr int kProjectWidth = 22;
-constexpr int kProcedureWidth = 46;
-constexpr int kStyleWidth = 5;
+constexpr int kProcedureWidth = 30;
+constexpr int kButtonsWidth = 20;
+constexpr int kButtonsColumn = 8; // MB21
 
 void appendInteger(std::string& out, std::int64_t n) {
     char digits[24];
@@ -63,12 +65,14 @@ public:
         appendFitted(m_line, "Project", kProjectWidth);
         m_line.append("  ");
         appendFitted(m_line, "Procedure", kProcedureWidth);
-        m_line.append("  Style  Exit\n");
-        for (const int width : {kNumberWidth, kProjectWidth, kProcedureWidth, kStyleWidth}) {
+        m_line.append("  ");
+        appendFitted(m_line, "Buttons", kButtonsWidth);
+        m_line.append("  Exit statement\n");
+        for (const int width : {kNumberWidth, kProjectWidth, kProcedureWidth, kButtonsWidth}) {
             m_line.append(rule(width));
             m_line.append("  ");
         }
-        m_line.append(rule(13));
+        m_line.append(rule(14));
         m_line.push_back('\n');
         sendLine();
     }
@@ -79,11 +83,11 @@ public:
         m_line.append("  ");
         fitted(rows, field::CustFunctionName, kProcedureWidth, false);
         m_line.append("  ");
-        fitted(rows, field::CustErrMB2, kStyleWidth, true);
+        m_cell.clear();
+        appendCellWords(m_cell, rows, kButtonsColumn);
+        appendFitted(m_line, m_cell, kButtonsWidth);
         m_line.append("  ");
-        if (rows.type(field::CustErrEF) != engine::Cursor::Type::Null) {
-            m_line.append(exitStatementText(rows.integer(field::CustErrEF)));
-        }
+        appendCellWords(m_line, rows, field::CustErrEF);
         while (!m_line.empty() && m_line.back() == ' ') {
             m_line.pop_back();
         }

@@ -230,6 +230,8 @@ void FrmMain::openHelp() {
     }
     if (m_help.isNull()) {
         m_help = new HelpViewer(m_context.boxes, this);
+        // Without a window manager nobody gives the input focus back when the viewer goes.
+        connect(m_help, &QObject::destroyed, this, [this] { activateWindow(); });
     }
     m_help->setHelpText(*text, QFileInfo(path).absolutePath());
     m_help->show();

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QListWidget>
@@ -29,9 +30,13 @@ using host::HostWindow;
 
 class ScriptedDialogs : public host::FileDialogs {
 public:
-    QString openFileName(QWidget*) override { return next(); }
+    QString openFileName(QWidget*, const QString& folder) override {
+        openedIn = folder;
+        return next();
+    }
     QString saveFileName(QWidget*, const QString&) override { return next(); }
     std::deque<QString> names;
+    QString openedIn; // the folder the last Open dialog started in
 
 private:
     QString next() {
@@ -258,6 +263,79 @@ TEST_F(EditorTest, AProjectListsItsMembersAndADoubleClickOpensOne) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane()->filePath().endsWith(QStringLiteral("Classes/Customer.cls")); }))
         << pane()->filePath().toStdString() << " " << boxes.shown.size();
     EXPECT_EQ(pane()->toPlainText(), QStringLiteral("VERSION 1.0 CLASS\n"));
+}
+
+// The ways a user opens a project.
+enum class OpenedBy { CommandLine, FileOpen, RecentFiles };
+
+struct ProjectOpening {
+    const char* name;
+    OpenedBy by;
+};
+
+void PrintTo(const ProjectOpening& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProjectFolderTest : public EditorTest, public ::testing::WithParamInterface<ProjectOpening> {
+protected:
+    void openProjectAs(OpenedBy by, const QString& project) {
+        switch (by) {
+        case OpenedBy::CommandLine:
+            ASSERT_TRUE(window->openFile(project));
+            break;
+        case OpenedBy::FileOpen:
+            dialogs.names = {project};
+            trigger("actionOpen");
+            break;
+        case OpenedBy::RecentFiles: {
+            ASSERT_TRUE(window->openFile(project));
+            QDir::setCurrent(dir());
+            window = std::make_unique<HostWindow>(registry, boxes);
+            auto* recent = window->findChild<QMenu*>(QStringLiteral("menuRecentFiles"));
+            ASSERT_NE(recent, nullptr);
+            ASSERT_FALSE(recent->actions().isEmpty());
+            recent->actions()[0]->trigger();
+            break;
+        }
+        }
+    }
+};
+
+TEST_P(ProjectFolderTest, AnOpenedProjectsFolderBecomesTheCurrentDirectory) {
+    QDir(dir()).mkdir(QStringLiteral("Billing"));
+    const QString folder = path(QStringLiteral("Billing"));
+    writeFile(folder + QStringLiteral("/Billing.vbp"), "Type=Exe\r\nModule=modBilling; modBilling.bas\r\n");
+    ASSERT_EQ(QDir::current(), QDir(dir()));
+
+    openProjectAs(GetParam().by, folder + QStringLiteral("/Billing.vbp"));
+
+    EXPECT_EQ(QDir::current(), QDir(folder)) << QDir::currentPath().toStdString();
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ProjectFolderTest,
+                         ::testing::Values(ProjectOpening{"CommandLine", OpenedBy::CommandLine},
+                                           ProjectOpening{"FileOpen", OpenedBy::FileOpen},
+                                           ProjectOpening{"RecentFiles", OpenedBy::RecentFiles}),
+                         [](const ::testing::TestParamInfo<ProjectOpening>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(EditorTest, FileOpenStartsInTheOpenProjectsFolderAndAModuleLeavesTheDirectoryAlone) {
+    trigger("actionOpen");
+    EXPECT_TRUE(dialogs.openedIn.isEmpty()) << "no project: the current directory";
+    QDir(dir()).mkdir(QStringLiteral("Billing"));
+    const QString folder = path(QStringLiteral("Billing"));
+    writeFile(folder + QStringLiteral("/Billing.vbp"), "Type=Exe\r\n");
+    writeFile(path(QStringLiteral("loose.bas")), "Sub A()\r\nEnd Sub\r\n");
+    ASSERT_TRUE(window->openFile(folder + QStringLiteral("/Billing.vbp")));
+    ASSERT_TRUE(window->openFile(path(QStringLiteral("loose.bas"))));
+
+    trigger("actionOpen");
+
+    EXPECT_EQ(QDir(dialogs.openedIn), QDir(folder));
+    EXPECT_EQ(QDir::current(), QDir(folder));
 }
 
 TEST_F(EditorTest, AFileThatCannotBeReadIsReported) {

@@ -526,7 +526,8 @@ TEST_P(RegisterOnBothTest, ListTruncatesLongTextsWithAnEllipsisWithin100Columns)
     const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[2], QStringLiteral(" 32767  ") + QString(21, u'P') + QStringLiteral("\u2026  ") +
-                            QString(45, u'F') + QStringLiteral("\u2026      0  Exit Function"));
+                            QString(29, u'F') + QStringLiteral("\u2026  ") + QString(20, u' ') +
+                            QStringLiteral("  Exit Function"));
     EXPECT_LE(lines[2].size(), 100);
 }
 
@@ -540,7 +541,7 @@ TEST_P(RegisterOnBothTest, ExportHtmlIsOnePageWithATablePerProjectAndEveryValueE
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QString page = QString::fromUtf8(readFile(path(QStringLiteral("register.html"))));
     EXPECT_TRUE(page.startsWith(QStringLiteral("<!DOCTYPE html>")));
-    EXPECT_EQ(page.count(QStringLiteral("<table class=\"register\">")), 2);
+    EXPECT_EQ(page.count(QStringLiteral("<section>")), 2);
     EXPECT_TRUE(page.contains(QStringLiteral("<h2>&lt;b&gt;Alpha&lt;/b&gt;</h2>")));
     EXPECT_TRUE(page.contains(QStringLiteral("<h2>Beta &amp; Co</h2>")));
     EXPECT_TRUE(page.contains(QStringLiteral("<td>&lt;script&gt;alert(1)&lt;/script&gt;</td>")));

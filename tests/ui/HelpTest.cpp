@@ -2,6 +2,7 @@
 
 #include "ui/HelpViewer.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -44,6 +45,25 @@ TEST_F(HelpTest, TheHelpCommandAndF1ShowTheHelpFileOfTheCurrentDirectory) {
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(viewer->shownText().contains("Help from elsewhere."));
     EXPECT_TRUE(m_boxes.shown.empty());
+}
+
+TEST_F(HelpTest, EscInTheViewerGivesTheFocusBackToTheWindowThatOpenedIt) {
+    FrmMain* w = openActiveMain();
+    writeFile(path("Tallowin.hlp"), "# Help\n");
+    QWidget* before = w->focusWidget();
+    ASSERT_NE(before, nullptr);
+    QTest::keyClick(before, Qt::Key_F1);
+    HelpViewer* viewer = viewerOf(*w);
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == viewer; }, 2000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewerOf(*w) == nullptr; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }, 2000));
+    EXPECT_EQ(QApplication::focusWidget(), before);
 }
 
 // The viewer reads pictures from the help file's own directory, wherever the window was opened.
