@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <libpq-fe.h>
+
 namespace tw::test {
 
 QString testServerAddress() {
