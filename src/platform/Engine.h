@@ -264,4 +264,18 @@ private:
     std::unique_ptr<Workspace> m_workspace;
 };
 
+// Work on a whole store, by the engine its path or server address names (see pg/ServerAddress.h).
+
+/// Checks and compacts the store where it lies. A file goes as DBEngine::CompactInPlace takes it,
+/// through temporary; a server compacts its tables itself, with other clients connected, and
+/// makes no file. Fails with EngineError, leaving the store's rows as they were.
+void compactStore(const QString& pathOrAddress, const QString& temporary);
+/// The bytes the store takes: the file, or both tables with their indexes on a server.
+std::int64_t storeSize(const QString& pathOrAddress);
+/// Makes the store's two tables, empty, in the database on the server the address names. Fails with
+/// EngineError, making nothing, when that database holds either of them already.
+void createServerStore(const QString& address);
+/// True when the database on the server holds either of the store's tables.
+bool serverHoldsStore(const QString& address);
+
 } // namespace tw::engine

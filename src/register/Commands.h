@@ -25,6 +25,8 @@ int runList(const CommandLine& line, const StoreLocation& store, Output& out, Ou
 int runExport(const CommandLine& line, const StoreLocation& store, Output& out, Output& err);
 int runCheck(const CommandLine& line, const StoreLocation& store, Output& out, Output& err);
 int runNumber(const CommandLine& line, const StoreLocation& store, Output& out, Output& err);
+int runCreate(const CommandLine& line, const StoreLocation& store, Output& out, Output& err);
+int runCopy(const CommandLine& line, const StoreLocation& store, Output& out, Output& err);
 int runCompact(const CommandLine& line, const StoreLocation& store, Output& out, Output& err);
 
 } // namespace tw::reg

@@ -1,13 +1,9 @@
 #include "register/StoreTool.h"
 
 #include "platform/Failure.h"
-#include "platform/pg/PgConnection.h"
 #include "platform/pg/ServerAddress.h"
 #include "register/Commands.h"
 #include "register/TextCells.h"
-#include "store/Schema.h"
-#include "store/ServerSchema.h"
-#include "store/StoreCopy.h"
 #include "store/StoreLocation.h"
 #include "store/StoreState.h"
 
@@ -43,56 +39,6 @@ constexpr const char* kStoreByDefault =
     "Without a store given, the store is the one the window uses: the folder or server that\n"
     "TRAPWISE_STORE names, else the server under [Store] Server= in Trapwise.ini of the Windows\n"
     "directory, else Tallowin.mdb in the current folder.";
-
-int createOnServer(const QString& address, Output& out, Output& err) {
-    const engine::pg::PgConnection conn = engine::pg::PgConnection::open(address);
-    if (serverHasStoreTables(conn)) {
-        err << QStringLiteral("The server store '%1' holds the tables already; a new store is never made over them.\n")
-                   .arg(conn.shown());
-        return status::Problems;
-    }
-    createServerStore(conn);
-    out << QStringLiteral("Created the empty store on the server '%1'.\n").arg(conn.shown());
-    return status::Ok;
-}
-
-int runCreate(const CommandLine& line, const StoreLocation& at, Output& out, Output& err) {
-    if (!line.positionals.isEmpty()) {
-        throw UsageError(QStringLiteral("create takes no other arguments"));
-    }
-    if (at.kind == StoreLocation::Kind::Server) {
-        return createOnServer(at.address, out, err);
-    }
-    const QString& store = at.address;
-    const QString dir = QFileInfo(store).path();
-    if (!QFileInfo(dir).isDir()) {
-        err << QStringLiteral("The folder '%1' does not exist.\n").arg(dir);
-        return status::Problems;
-    }
-    try {
-        createStore(store);
-    } catch (const EngineError& e) {
-        // Nothing was opened: the store that is there, or the folder, is the problem.
-        err << e.text() << '\n';
-        return status::Problems;
-    }
-    out << QStringLiteral("Created the empty store '%1'.\n").arg(store);
-    return status::Ok;
-}
-
-int runCopy(const CommandLine& line, const StoreLocation&, Output& out, Output&) {
-    if (line.positionals.size() != 2) {
-        throw UsageError(QStringLiteral("copy needs the store to copy from and the store to copy to"));
-    }
-    const StoreLocation from = storeAt(line.positionals[0]);
-    const StoreLocation to = storeAt(line.positionals[1]);
-    const CopiedRows copied = copyStore(from, to);
-    const auto rows = [](auto n) { return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? "row" : "rows"); };
-    out << QStringLiteral("Copied %1 of \"%2\" and %3 of \"%4\" from '%5' to '%6'.\n")
-               .arg(rows(copied.customErrors), kCustomErrorsTable, rows(copied.vbErrors), kVBErrorsTable,
-                    printable(from.shown()), printable(to.shown()));
-    return status::Ok;
-}
 
 const std::vector<Subcommand>& subcommands() {
     static const std::vector<Subcommand> kCommands = {

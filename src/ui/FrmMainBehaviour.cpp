@@ -5,7 +5,7 @@
 #include "builder/ProjectBox.h"
 #include "builder/SaveHandler.h"
 #include "builder/WorkingRecord.h"
-#include "store/CompactRepair.h"
+#include "ui/CompactRepair.h"
 #include "store/StorePaths.h"
 #include "ui/DataSourceModel.h"
 #include "ui/GridColumns.h"

@@ -1,7 +1,7 @@
 #include "support/ServerTest.h"
 
 #include "platform/pg/PgHandles.h"
-#include "store/ServerSchema.h"
+#include "platform/pg/PgMaintenance.h"
 
 #include <QRandomGenerator>
 #include <QStringList>

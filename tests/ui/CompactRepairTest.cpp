@@ -1,4 +1,4 @@
-#include "store/CompactRepair.h"
+#include "ui/CompactRepair.h"
 #include "platform/pg/PgConnection.h"
 #include "store/CustomErrorQueries.h"
 #include "support/FakeSeams.h"

@@ -1,0 +1,40 @@
+#include "platform/Failure.h"
+#include "register/Commands.h"
+#include "store/StoreOperations.h"
+
+#include <QFileInfo>
+
+namespace tw::reg {
+
+int runCreate(const CommandLine& line, const StoreLocation& at, Output& out, Output& err) {
+    if (!line.positionals.isEmpty()) {
+        throw UsageError(QStringLiteral("create takes no other arguments"));
+    }
+    if (at.kind == StoreLocation::Kind::Server) {
+        if (storeExists(at)) {
+            err << QStringLiteral(
+                       "The server store '%1' holds the tables already; a new store is never made over them.\n")
+                       .arg(at.shown());
+            return status::Problems;
+        }
+        createStore(at);
+        out << QStringLiteral("Created the empty store on the server '%1'.\n").arg(at.shown());
+        return status::Ok;
+    }
+    const QString dir = QFileInfo(at.address).path();
+    if (!QFileInfo(dir).isDir()) {
+        err << QStringLiteral("The folder '%1' does not exist.\n").arg(dir);
+        return status::Problems;
+    }
+    try {
+        createStore(at);
+    } catch (const EngineError& e) {
+        // Nothing was opened: the store that is there, or the folder, is the problem.
+        err << e.text() << '\n';
+        return status::Problems;
+    }
+    out << QStringLiteral("Created the empty store '%1'.\n").arg(at.address);
+    return status::Ok;
+}
+
+} // namespace tw::reg
