@@ -186,6 +186,17 @@ public:
     /// True for a store on a server rather than in a file.
     bool onServer() const;
 
+    /// A condition for a query's text, that the value before it is one of numbers, and the value to
+    /// bind for it as the parameter-th: each engine takes a list of values in its own form.
+    struct NumberList {
+        QString condition;
+        Variant value;
+    };
+    NumberList amongNumbers(int parameter, const std::vector<std::int64_t>& numbers) const;
+    /// Each distinct value of a text field of a table once, letter case ignored, ascending, in the
+    /// spelling of the first of its rows by thenBy and then by key; read only. Fails when closed.
+    Query distinctFirst(const QString& table, const QString& field, const QString& thenBy) const;
+
 private:
     friend class Workspace;
     explicit Database(std::shared_ptr<Connection> conn);

@@ -183,7 +183,7 @@ TEST_F(ProjectListTest, UnwritableStoreIsLeftAsItIsAndListedFromItsRows) {
     const engine::Query query = projectlist::ensuredListQuery(db);
 
     EXPECT_FALSE(projectlist::isCurrent(db));
-    EXPECT_EQ(query.sql, queries::distinctProjects().sql);
+    EXPECT_EQ(query.sql, queries::distinctProjects(db).sql);
     EXPECT_EQ(db.OpenRecordset(query).rowCount(), 4);
 }
 
