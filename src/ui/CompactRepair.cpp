@@ -2,7 +2,7 @@
 
 #include "platform/Failure.h"
 #include "store/StoreOperations.h"
-#include "store/StorePaths.h"
+#include "ui/StorePaths.h"
 
 namespace tw {
 

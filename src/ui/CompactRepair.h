@@ -2,7 +2,7 @@
 
 #include "platform/MessageBoxes.h"
 #include "platform/MousePointer.h"
-#include "store/DataSource.h"
+#include "ui/DataSource.h"
 #include "store/StoreState.h"
 
 namespace tw {
