@@ -11,7 +11,7 @@
 #include "platform/pg/PgHandles.h"
 #include "store/CustomErrorQueries.h"
 #include "store/ProjectSpelling.h"
-#include "store/ServerSchema.h"
+#include "platform/pg/PgMaintenance.h"
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -38,7 +38,7 @@ const PgConnection& store() {
     static const PgConnection conn = [] {
         PgConnection c = PgConnection::open(address());
         c.exec(QStringLiteral("DROP TABLE IF EXISTS \"Custom Error Numbers\", \"VB Error Codes\""));
-        tw::createServerStore(c);
+        tw::engine::pg::createServerStore(c);
         c.exec(QStringLiteral("INSERT INTO \"Custom Error Numbers\" (\"Project\", \"CustErrNum\") "
                               "SELECT 'Look' || (n % 100), 32767 - n / 100 FROM generate_series(0, 9999) n"));
         c.exec(QStringLiteral("ANALYZE \"Custom Error Numbers\""));

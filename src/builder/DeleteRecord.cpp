@@ -30,7 +30,7 @@ void DeleteErrorRecord(HandlerContext& ctx) {
             rs.Close();
         }
         ctx.state.NewHandlerNumber.reset();
-        ctx.data.Data1.Refresh();
+        ctx.lists.refreshRecordList();
 
         for (const Box b : kHandlerBoxes) {
             ctx.view.setText(b, QString());

@@ -2,19 +2,19 @@
 
 #include "builder/FormView.h"
 #include "builder/ModuleState.h"
+#include "builder/WindowLists.h"
 #include "core/FailureNumbers.h"
 #include "platform/Clipboard.h"
 #include "platform/MessageBoxes.h"
-#include "store/DataSource.h"
 
 namespace tw {
 
-/// What the builder's procedures work on: the module state, the window, its data sources and the
-/// seams to the user.
+/// What the builder's procedures work on: the module state, the window, its lists and the seams to
+/// the user.
 struct HandlerContext {
     ModuleState& state;
     FormView& view;
-    DataSources& data;
+    WindowLists& lists;
     MessageBoxes& boxes;
     Clipboard& clipboard;
 

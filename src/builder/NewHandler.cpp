@@ -72,8 +72,8 @@ void StartNewHandler(HandlerContext& ctx) {
     step([&] { ctx.state.HandlerSnippet = BuildHandlerSnippet(r); });
     step([&] { ctx.clipboard.Clear(); });
     step([&] { ctx.clipboard.SetText(ctx.state.HandlerSnippet); });
-    step([&] { ctx.data.Data1.setRecordSource(queries::projectRows(project)); });
-    step([&] { ctx.data.Data1.Refresh(); });
+    step([&] { ctx.lists.setRecordListProject(project); });
+    step([&] { ctx.lists.refreshRecordList(); });
     step([&] { ctx.view.setFocus(FocusTarget::txtCustErrMB1); });
 }
 

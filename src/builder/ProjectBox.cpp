@@ -31,9 +31,8 @@ void ProjectBoxFocusChanged(HandlerContext& ctx) {
 }
 
 void applyRecordListFilter(HandlerContext& ctx) {
-    ctx.data.Data1.setRecordSource(
-        queries::projectRows(storedProjectSpelling(ctx.data.Data1.Database(), ctx.view.projectValue())));
-    ctx.data.Data1.Refresh();
+    ctx.lists.setRecordListProject(storedProjectSpelling(ctx.lists.recordListDatabase(), ctx.view.projectValue()));
+    ctx.lists.refreshRecordList();
 }
 
 void ProjectBoxDoubleClick(HandlerContext& ctx) {
@@ -101,7 +100,7 @@ void ProjectBoxKeyRelease(HandlerContext& ctx, int keyCode) {
     // A second cursor, so the list's own position does not move.
     std::optional<engine::Recordset> search;
     skipOnFailure([&] {
-        const engine::Recordset* rows = ctx.data.Data2.Recordset();
+        const engine::Recordset* rows = ctx.lists.projectList();
         search = objectOf(rows).Clone();
     });
     skipOnFailure([&] { objectOf(search).FindFirst(QStringLiteral("Project"), prefix); });

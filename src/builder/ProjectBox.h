@@ -29,7 +29,7 @@ void ProjectBoxKeyPress(HandlerContext& ctx, int keyCode);
 /// Tab, and any key that adds nothing while nothing has been typed, leave the box as it is.
 void ProjectBoxKeyRelease(HandlerContext& ctx, int keyCode);
 
-/// Points Data1 at the rows of the project box's value, ascending by number, and refreshes it.
+/// Points the record list at the rows of the project box's value, ascending by number, and refreshes it.
 void applyRecordListFilter(HandlerContext& ctx);
 
 } // namespace tw

@@ -60,8 +60,8 @@ void resolveClash(HandlerContext& ctx, std::int64_t number, const Clash& clash) 
     ctx.clipboard.Clear();
     ctx.clipboard.SetText(ctx.state.HandlerSnippet);
     // The list then shows the row that took the number.
-    ctx.data.Data1.setRecordSource(queries::projectRows(r.Project));
-    ctx.data.Data1.Refresh();
+    ctx.lists.setRecordListProject(r.Project);
+    ctx.lists.refreshRecordList();
     ctx.view.setFocus(FocusTarget::txtCustErrMB1);
 }
 

@@ -40,7 +40,7 @@ void GetVBErrors(CatalogueContext& ctx) {
     step([&] { objectOf(rs).Close(); });
     step([&] { ctx.mouse.setMousePointer(pointer::Default); });
     step([&] { ctx.view.setGaugeVisible(false); });
-    step([&] { ctx.Data3.Refresh(); });
+    step([&] { ctx.view.refreshCatalogue(); });
     step([&] { ctx.view.showCatalogue(); });
 }
 
@@ -57,7 +57,7 @@ void DeleteVBErrors(CatalogueContext& ctx) {
             rs.MoveNext();
         }
         rs.Close();
-        ctx.Data3.Refresh();
+        ctx.view.refreshCatalogue();
     } catch (const Failure& f) {
         reportFailure(ctx.boxes, failure::DeleteVBErrors, f.text());
     }

@@ -2,7 +2,6 @@
 
 #include "platform/MessageBoxes.h"
 #include "platform/MousePointer.h"
-#include "store/DataSource.h"
 #include "store/StoreState.h"
 
 #include <QString>
@@ -23,11 +22,12 @@ public:
     virtual void setGaugeValue(int value) = 0;
     /// Hides the record list and shows the catalogue grid.
     virtual void showCatalogue() = 0;
+    /// Reads the catalogue grid's rows again; fails as the store fails, keeping the rows shown.
+    virtual void refreshCatalogue() = 0;
 };
 
 struct CatalogueContext {
     StoreState& store;
-    DataSource& Data3;
     CatalogueView& view;
     MessageBoxes& boxes;
     MousePointer& mouse;

@@ -20,19 +20,6 @@ QString nameIn(const engine::Cursor& rows, int column) {
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
-/// The numbers as one bound value: a JSON array for the file's json_each, an array for the server.
-Variant numbersValue(const std::vector<int>& used, bool onServer) {
-    QByteArray numbers = onServer ? "{" : "[";
-    for (const int number : used) {
-        if (numbers.size() > 1) {
-            numbers += ',';
-        }
-        numbers += QByteArray::number(number);
-    }
-    numbers += onServer ? '}' : ']';
-    return Variant(QString::fromLatin1(numbers));
-}
-
 } // namespace
 
 void RegisterCheck::read(const QString& file, const QByteArray& bytes) {
@@ -146,13 +133,12 @@ std::map<int, QString> registeredRows(engine::Database& db, const QString& typed
         return rows;
     }
     // One statement for every number, bound as one value: one read, one index probe each.
-    const QString among =
-        db.onServer() ? QStringLiteral("= ANY(?2)") : QStringLiteral("IN (SELECT [value] FROM json_each(?2))");
+    const engine::Database::NumberList among = db.amongNumbers(2, {used.begin(), used.end()});
     engine::Cursor some = db.openCursor(
         engine::Query::readOnly(QStringLiteral("SELECT [CustErrNum], [CustFunctionName] FROM [%1] WHERE [Project] = ?1 "
                                                "AND [CustErrNum] %2 ORDER BY [CustErrNum] DESC")
-                                    .arg(kCustomErrorsTable, among),
-                                {project, numbersValue(used, db.onServer())}));
+                                    .arg(kCustomErrorsTable, among.condition),
+                                {project, among.value}));
     while (some.next()) {
         rows.emplace(static_cast<int>(some.integer(0)), nameIn(some, 1));
     }

@@ -217,6 +217,15 @@ void Database::lockName(const QString& name) {
     conn.lockName(name);
 }
 
+Database::NumberList Database::amongNumbers(int parameter, const std::vector<std::int64_t>& numbers) const {
+    const Connection& conn = live(m_conn);
+    return {conn.amongNumbers(parameter), conn.numberList(numbers)};
+}
+
+Query Database::distinctFirst(const QString& table, const QString& field, const QString& thenBy) const {
+    return Query::readOnly(live(m_conn).distinctFirstSql(table, field, thenBy));
+}
+
 bool Database::onServer() const {
     return m_conn && m_conn->onServer();
 }

@@ -103,6 +103,14 @@ public:
 
     /// Put after a table's name in a read of rows by key, to keep the engine on the key look-ups.
     virtual QString byKeyHint() const = 0;
+
+    /// In the program's SQL, that the value before it is one of the whole numbers bound as the
+    /// parameter-th value; numberList gives that value.
+    virtual QString amongNumbers(int parameter) const = 0;
+    virtual Variant numberList(const std::vector<std::int64_t>& numbers) const = 0;
+    /// In the program's SQL, each distinct value of a text field once, letter case ignored, ascending,
+    /// in the spelling of its first row by thenBy and then by key.
+    virtual QString distinctFirstSql(const QString& table, const QString& field, const QString& thenBy) const = 0;
 };
 
 /// A part of the work that is undone unless released.

@@ -186,6 +186,17 @@ public:
     /// True for a store on a server rather than in a file.
     bool onServer() const;
 
+    /// A condition for a query's text, that the value before it is one of numbers, and the value to
+    /// bind for it as the parameter-th: each engine takes a list of values in its own form.
+    struct NumberList {
+        QString condition;
+        Variant value;
+    };
+    NumberList amongNumbers(int parameter, const std::vector<std::int64_t>& numbers) const;
+    /// Each distinct value of a text field of a table once, letter case ignored, ascending, in the
+    /// spelling of the first of its rows by thenBy and then by key; read only. Fails when closed.
+    Query distinctFirst(const QString& table, const QString& field, const QString& thenBy) const;
+
 private:
     friend class Workspace;
     explicit Database(std::shared_ptr<Connection> conn);
@@ -263,5 +274,19 @@ public:
 private:
     std::unique_ptr<Workspace> m_workspace;
 };
+
+// Work on a whole store, by the engine its path or server address names (see pg/ServerAddress.h).
+
+/// Checks and compacts the store where it lies. A file goes as DBEngine::CompactInPlace takes it,
+/// through temporary; a server compacts its tables itself, with other clients connected, and
+/// makes no file. Fails with EngineError, leaving the store's rows as they were.
+void compactStore(const QString& pathOrAddress, const QString& temporary);
+/// The bytes the store takes: the file, or both tables with their indexes on a server.
+std::int64_t storeSize(const QString& pathOrAddress);
+/// Makes the store's two tables, empty, in the database on the server the address names. Fails with
+/// EngineError, making nothing, when that database holds either of them already.
+void createServerStore(const QString& address);
+/// True when the database on the server holds either of the store's tables.
+bool serverHoldsStore(const QString& address);
 
 } // namespace tw::engine

@@ -3,8 +3,11 @@
 #include "platform/Failure.h"
 #include "platform/Files.h"
 #include "platform/SqliteConnection.h"
+#include "platform/pg/PgMaintenance.h"
+#include "platform/pg/ServerAddress.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -393,6 +396,31 @@ void DBEngine::CompactInPlace(const QString& path, const QString& temporary, con
     deleteFile(target.absoluteFilePath());
     syncDirectory(target.absolutePath());
     step(CompactStep::CopyDeleted);
+}
+
+void compactStore(const QString& pathOrAddress, const QString& temporary) {
+    if (pg::isServerAddress(pathOrAddress)) {
+        pg::compactServerStore(pg::PgConnection::open(pathOrAddress));
+        return;
+    }
+    // Written into the store where it lies, never renamed over it: a connection that another
+    // program holds open keeps seeing the store, and a link to a shared store stays a link.
+    DBEngine().CompactInPlace(pathOrAddress, temporary);
+}
+
+std::int64_t storeSize(const QString& pathOrAddress) {
+    if (pg::isServerAddress(pathOrAddress)) {
+        return pg::serverStoreSize(pg::PgConnection::open(pathOrAddress));
+    }
+    return QFileInfo(pathOrAddress).size();
+}
+
+void createServerStore(const QString& address) {
+    pg::createServerStore(pg::PgConnection::open(address));
+}
+
+bool serverHoldsStore(const QString& address) {
+    return pg::serverHasStoreTables(pg::PgConnection::open(address));
 }
 
 } // namespace tw::engine

@@ -16,4 +16,9 @@ inline QString errorNumberRangeSql() {
     return QStringLiteral("BETWEEN %1 AND %2").arg(kLowestNumber).arg(kFirstNumber);
 }
 
+/// A statement of either schema with its marker "@ErrorNumbers@" replaced by the check of the range.
+inline QString withErrorNumberRange(const char* statement) {
+    return QString::fromUtf8(statement).replace(QStringLiteral("@ErrorNumbers@"), errorNumberRangeSql());
+}
+
 } // namespace tw

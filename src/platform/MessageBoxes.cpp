@@ -2,9 +2,12 @@
 
 namespace tw {
 
+QString failureMessage(int number, const QString& failureText) {
+    return QStringLiteral("Refer to Error number ") + QString::number(number) + QLatin1Char(' ') + failureText;
+}
+
 void reportFailure(MessageBoxes& boxes, int number, const QString& failureText) {
-    boxes.MsgBox(QStringLiteral("Refer to Error number ") + QString::number(number) + QLatin1Char(' ') + failureText,
-                 style::OKOnly, kFailureTitle);
+    boxes.MsgBox(failureMessage(number, failureText), style::OKOnly, kFailureTitle);
 }
 
 } // namespace tw

@@ -40,7 +40,10 @@ public:
     virtual int MsgBox(const QString& text, int buttons, const QString& title) = 0;
 };
 
-/// Shows "Refer to Error number N " followed by the failure's text, OK only, title "VB32Trapwise".
+/// "Refer to Error number N " followed by the failure's text.
+QString failureMessage(int number, const QString& failureText);
+
+/// Shows failureMessage, OK only, title "VB32Trapwise".
 void reportFailure(MessageBoxes& boxes, int number, const QString& failureText);
 
 /// Runs a step; a failure of it is reported under number and swallowed, so the caller goes on.

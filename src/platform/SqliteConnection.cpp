@@ -253,6 +253,28 @@ std::shared_ptr<SqliteConnection> connectStore(const QString& path) {
     return conn;
 }
 
+QString SqliteConnection::amongNumbers(int parameter) const {
+    return QStringLiteral("IN (SELECT [value] FROM json_each(?%1))").arg(parameter);
+}
+
+Variant SqliteConnection::numberList(const std::vector<std::int64_t>& numbers) const {
+    QByteArray list = "[";
+    for (const std::int64_t number : numbers) {
+        if (list.size() > 1) {
+            list += ',';
+        }
+        list += QByteArray::number(static_cast<qlonglong>(number));
+    }
+    list += ']';
+    return Variant(QString::fromLatin1(list));
+}
+
+QString SqliteConnection::distinctFirstSql(const QString& table, const QString& field, const QString&) const {
+    // DISTINCT walks the index on (field, thenBy), whose entries follow the key within equal values,
+    // and keeps the first row of each value it meets.
+    return QStringLiteral("SELECT DISTINCT %1 FROM %2 ORDER BY %1").arg(bracketed(field), bracketed(table));
+}
+
 Connection& live(const std::shared_ptr<Connection>& conn) {
     if (!conn || !conn->isOpen()) {
         throw EngineError(QStringLiteral("The database has been closed."));

@@ -108,6 +108,10 @@ public:
         }
     }
     QString byKeyHint() const override { return QStringLiteral(" NOT INDEXED"); }
+    // A list of numbers is bound as one JSON array, read back through json_each.
+    QString amongNumbers(int parameter) const override;
+    Variant numberList(const std::vector<std::int64_t>& numbers) const override;
+    QString distinctFirstSql(const QString& table, const QString& field, const QString& thenBy) const override;
 
 private:
     QString m_path;

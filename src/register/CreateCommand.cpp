@@ -1,8 +1,6 @@
 #include "platform/Failure.h"
-#include "platform/pg/PgConnection.h"
 #include "register/Commands.h"
-#include "store/Schema.h"
-#include "store/ServerSchema.h"
+#include "store/StoreOperations.h"
 
 #include <QFileInfo>
 
@@ -10,39 +8,34 @@ namespace tw::reg {
 
 namespace {
 
-int createOnServer(const QString& address, Output& out, Output& err) {
-    const engine::pg::PgConnection conn = engine::pg::PgConnection::open(address);
-    if (serverHasStoreTables(conn)) {
-        err << QStringLiteral("The server store '%1' holds the tables already; a new store is never made over them.\n")
-                   .arg(conn.shown());
-        return status::Problems;
-    }
-    createServerStore(conn);
-    out << QStringLiteral("Created the empty store on the server '%1'.\n").arg(conn.shown());
-    return status::Ok;
-}
-
 int runCreate(const CommandLine& line, const StoreLocation& at, Output& out, Output& err) {
     if (!line.positionals.isEmpty()) {
         throw UsageError(QStringLiteral("create takes no other arguments"));
     }
     if (at.kind == StoreLocation::Kind::Server) {
-        return createOnServer(at.address, out, err);
+        if (storeExists(at)) {
+            err << QStringLiteral(
+                       "The server store '%1' holds the tables already; a new store is never made over them.\n")
+                       .arg(at.shown());
+            return status::Problems;
+        }
+        createStore(at);
+        out << QStringLiteral("Created the empty store on the server '%1'.\n").arg(at.shown());
+        return status::Ok;
     }
-    const QString& store = at.address;
-    const QString dir = QFileInfo(store).path();
+    const QString dir = QFileInfo(at.address).path();
     if (!QFileInfo(dir).isDir()) {
         err << QStringLiteral("The folder '%1' does not exist.\n").arg(dir);
         return status::Problems;
     }
     try {
-        createStore(store);
+        createStore(at);
     } catch (const EngineError& e) {
         // Nothing was opened: the store that is there, or the folder, is the problem.
         err << e.text() << '\n';
         return status::Problems;
     }
-    out << QStringLiteral("Created the empty store '%1'.\n").arg(store);
+    out << QStringLiteral("Created the empty store '%1'.\n").arg(at.address);
     return status::Ok;
 }
 

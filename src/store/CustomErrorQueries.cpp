@@ -31,10 +31,8 @@ engine::Query distinctProjects() {
         QStringLiteral("select distinct [project] from [Custom Error Numbers] order by project"));
 }
 
-engine::Query serverDistinctProjects() {
-    return engine::Query::readOnly(
-        QStringLiteral("SELECT DISTINCT ON ([Project]) [Project] FROM [Custom Error Numbers] "
-                       "ORDER BY [Project], [CustErrNum], rowid"));
+engine::Query distinctProjects(const engine::Database& db) {
+    return db.distinctFirst(kCustomErrorsTable, QStringLiteral("Project"), QStringLiteral("CustErrNum"));
 }
 
 } // namespace tw::queries

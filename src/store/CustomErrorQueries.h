@@ -20,9 +20,9 @@ engine::Query pairRows(const Variant& project, std::int64_t number);
 /// Each stored project once, ascending, letter case ignored, read from every row; the store's
 /// kept list (ProjectList.h) holds the same names.
 engine::Query distinctProjects();
-/// The same on a server store, each project in the spelling of its row with the lowest number, as
-/// the file's kept list has it.
-engine::Query serverDistinctProjects();
+/// The same on the store db is on, each project in the spelling of its row with the lowest number,
+/// as the file's kept list has it.
+engine::Query distinctProjects(const engine::Database& db);
 
 /// A project as it is bound: empty counts as the empty text.
 Variant boundProject(const Variant& project);

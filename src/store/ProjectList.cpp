@@ -120,13 +120,13 @@ bool ensure(engine::Database& db) {
     }
 }
 
-engine::Query listQuery(bool kept, bool onServer) {
-    if (onServer) {
-        return queries::serverDistinctProjects();
-    }
+engine::Query keptListQuery() {
     // Read by key as it is shown, so that the list costs the same at any number of projects.
-    return kept ? engine::Query::tableRows(kTable, QStringLiteral("ORDER BY [Project]"), {})
-                : queries::distinctProjects();
+    return engine::Query::tableRows(kTable, QStringLiteral("ORDER BY [Project]"), {});
+}
+
+engine::Query listQuery(engine::Database& db, bool kept) {
+    return kept ? keptListQuery() : queries::distinctProjects(db);
 }
 
 engine::Query entryQuery(bool kept, const Variant& project) {
@@ -137,7 +137,8 @@ engine::Query entryQuery(bool kept, const Variant& project) {
 }
 
 engine::Query ensuredListQuery(engine::Database& db) {
-    return listQuery(ensure(db), db.onServer());
+    const bool kept = ensure(db);
+    return listQuery(db, kept);
 }
 
 } // namespace tw::projectlist

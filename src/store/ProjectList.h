@@ -23,8 +23,10 @@ bool isCurrent(engine::Database& db);
 bool ensure(engine::Database& db);
 
 /// Each project once, ascending, letter case ignored, in the column Project: from the kept table
-/// (kept: isCurrent() held) or from the rows themselves.
-engine::Query listQuery(bool kept, bool onServer = false);
+/// (kept: isCurrent() held) or from the rows themselves, in the store's engine's words.
+engine::Query listQuery(engine::Database& db, bool kept);
+/// The kept table's rows, by key, ascending.
+engine::Query keptListQuery();
 
 /// The list's entry for a project, compared as the store compares text: no row or one.
 engine::Query entryQuery(bool kept, const Variant& project);

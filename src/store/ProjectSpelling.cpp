@@ -58,7 +58,7 @@ Variant storedProjectSpelling(engine::Database& db, const Variant& typed) {
         return same.value(0, 0);
     }
     const FoldedName wanted(project.toText());
-    const engine::Recordset names = db.OpenRecordset(projectlist::listQuery(kept, db.onServer()));
+    const engine::Recordset names = db.OpenRecordset(projectlist::listQuery(db, kept));
     for (int r = 0; r < names.rowCount(); ++r) {
         const Variant name = names.value(r, 0);
         if (name.isText() && wanted.matches(name.toText())) {

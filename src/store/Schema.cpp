@@ -39,10 +39,6 @@ const char* const kSchema[] = {
 
 } // namespace
 
-QString withErrorNumberRange(const char* statement) {
-    return QString::fromUtf8(statement).replace(QStringLiteral("@ErrorNumbers@"), errorNumberRangeSql());
-}
-
 void createStore(const QString& path) {
     engine::Database db = engine::Database::create(path);
     try {

@@ -21,6 +21,13 @@ StoreLocation storeAt(const QString& folderOrAddress) {
     return {StoreLocation::Kind::File, QDir(folder).absoluteFilePath(kStoreFileName)};
 }
 
+StoreLocation storeLocationOf(const QString& fileOrAddress) {
+    if (engine::pg::isServerAddress(fileOrAddress)) {
+        return {StoreLocation::Kind::Server, fileOrAddress.trimmed()};
+    }
+    return {StoreLocation::Kind::File, fileOrAddress};
+}
+
 StoreLocation chosenStore() {
     const QString fromEnvironment = qEnvironmentVariable(kStoreEnvironment.toLatin1().constData()).trimmed();
     if (!fromEnvironment.isEmpty()) {

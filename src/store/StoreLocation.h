@@ -20,6 +20,9 @@ inline const QString kStoreEnvironment = QStringLiteral("TRAPWISE_STORE");
 /// A folder (its Tallowin.mdb) or a server address, as given to --store or TRAPWISE_STORE.
 StoreLocation storeAt(const QString& folderOrAddress);
 
+/// The store a file's path or a server's address names, as the window keeps it in DatabasePath.
+StoreLocation storeLocationOf(const QString& fileOrAddress);
+
 /// The store in use: TRAPWISE_STORE when set; otherwise the server that "Trapwise.ini" of the
 /// Windows directory names under [Store], key Server; otherwise Tallowin.mdb in the current folder.
 StoreLocation chosenStore();

@@ -6,13 +6,13 @@
 #include "builder/SaveHandler.h"
 #include "builder/WorkingRecord.h"
 #include "platform/ErrorNumberRange.h"
-#include "store/CompactRepair.h"
-#include "store/StorePaths.h"
+#include "ui/CompactRepair.h"
 #include "ui/DataSourceModel.h"
 #include "ui/GridColumns.h"
 #include "ui/HostContextPrefill.h"
 #include "ui/Icons.h"
 #include "ui/ProjectListModel.h"
+#include "ui/StorePaths.h"
 
 #include <QAction>
 #include <QApplication>
@@ -74,7 +74,7 @@ FrmMainBehaviour::FrmMainBehaviour(QWidget* window, AppContext context)
       m_catalogueModel(new DataSourceModel(*m_data3, catalogueColumns(), cataloguePermissions(), this)),
       m_grid1(window->findChild<QTableView*>(QStringLiteral("DBGrid1"))),
       m_grid2(window->findChild<QTableView*>(QStringLiteral("DBGrid2"))),
-      m_gauge(window->findChild<QProgressBar*>(QStringLiteral("Gauge1"))), m_catalogue{context.state.store, *m_data3,
+      m_gauge(window->findChild<QProgressBar*>(QStringLiteral("Gauge1"))), m_catalogue{context.state.store,
                                                                                        m_catalogueWindow, context.boxes,
                                                                                        m_mouse} {
     // The catalogue always shows the whole table.
@@ -228,6 +228,10 @@ void FrmMainBehaviour::CatalogueWindow::setGaugeValue(int value) {
 
 void FrmMainBehaviour::CatalogueWindow::showCatalogue() {
     m_owner.showCatalogue();
+}
+
+void FrmMainBehaviour::CatalogueWindow::refreshCatalogue() {
+    m_owner.m_data3->Refresh();
 }
 
 bool FrmMainBehaviour::eventFilter(QObject* watched, QEvent* event) {

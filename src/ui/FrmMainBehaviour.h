@@ -2,8 +2,8 @@
 
 #include "builder/HandlerContext.h"
 #include "catalogue/VBErrorCatalogue.h"
-#include "store/DataSource.h"
 #include "ui/AppContext.h"
+#include "ui/DataSource.h"
 #include "ui/FrmMainView.h"
 #include "ui/OwnKeyPresses.h"
 #include "ui/QtMousePointer.h"
@@ -91,6 +91,7 @@ private:
         void setGaugeVisible(bool visible) override;
         void setGaugeValue(int value) override;
         void showCatalogue() override;
+        void refreshCatalogue() override;
 
     private:
         FrmMainBehaviour& m_owner;

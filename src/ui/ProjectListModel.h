@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/DataSource.h"
+#include "ui/DataSource.h"
 
 #include <QAbstractListModel>
 

@@ -7,6 +7,7 @@
 #include "support/FakeSeams.h"
 #include "support/StoreRows.h"
 #include "support/TempDirTest.h"
+#include "ui/DataSource.h"
 
 #include <algorithm>
 #include <string>

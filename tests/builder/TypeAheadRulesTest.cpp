@@ -1,6 +1,7 @@
 #include "builder/ProjectBox.h"
 #include "support/FakeFormView.h"
 #include "support/FakeSeams.h"
+#include "ui/DataSource.h"
 
 #include <gtest/gtest.h>
 

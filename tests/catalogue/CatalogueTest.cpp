@@ -3,6 +3,7 @@
 #include "support/FakeSeams.h"
 #include "support/MainWindowTest.h"
 #include "support/StoreOfKind.h"
+#include "ui/DataSource.h"
 
 #include <QApplication>
 #include <QFile>
@@ -44,12 +45,17 @@ CodeTexts sourceTable() {
 
 class RecordingCatalogueView : public CatalogueView {
 public:
+    explicit RecordingCatalogueView(DataSource& data3) : m_data3(data3) {}
     void setGaugeVisible(bool visible) override { gaugeShown.push_back(visible); }
     void setGaugeValue(int value) override { gaugeValues.push_back(value); }
     void showCatalogue() override { ++shown; }
+    void refreshCatalogue() override { m_data3.Refresh(); }
     std::vector<bool> gaugeShown;
     std::vector<int> gaugeValues;
     int shown = 0;
+
+private:
+    DataSource& m_data3;
 };
 
 class CountingPointer : public MousePointer {
@@ -90,10 +96,10 @@ protected:
     std::optional<StoreOfKind> m_storeOfKind;
     ModuleState m_state;
     DataSource m_data3{QStringLiteral("Data3")};
-    RecordingCatalogueView m_view;
+    RecordingCatalogueView m_view{m_data3};
     ScriptedBoxes m_boxes;
     CountingPointer m_pointer;
-    CatalogueContext m_ctx{m_state.store, m_data3, m_view, m_boxes, m_pointer};
+    CatalogueContext m_ctx{m_state.store, m_view, m_boxes, m_pointer};
 };
 
 /// The cases that read or write the store, run on each engine.

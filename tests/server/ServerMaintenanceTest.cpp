@@ -1,4 +1,4 @@
-#include "store/ServerMaintenance.h"
+#include "platform/pg/PgMaintenance.h"
 #include "platform/Engine.h"
 #include "store/CustomErrorQueries.h"
 #include "support/ServerTest.h"

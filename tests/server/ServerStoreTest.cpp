@@ -2,7 +2,7 @@
 #include "store/CustomErrorQueries.h"
 #include "store/ProjectList.h"
 #include "store/ProjectSpelling.h"
-#include "store/ServerSchema.h"
+#include "platform/pg/PgMaintenance.h"
 #include "support/ServerTest.h"
 #include "support/StoreRows.h"
 

@@ -1,8 +1,8 @@
 #include "store/ProjectList.h"
 #include "platform/Engine.h"
 #include "store/CustomErrorQueries.h"
-#include "store/DataSource.h"
-#include "store/StorePaths.h"
+#include "ui/DataSource.h"
+#include "ui/StorePaths.h"
 #include "support/FakeSeams.h"
 #include "support/RawSqlite.h"
 #include "support/TempDirTest.h"
@@ -183,7 +183,7 @@ TEST_F(ProjectListTest, UnwritableStoreIsLeftAsItIsAndListedFromItsRows) {
     const engine::Query query = projectlist::ensuredListQuery(db);
 
     EXPECT_FALSE(projectlist::isCurrent(db));
-    EXPECT_EQ(query.sql, queries::distinctProjects().sql);
+    EXPECT_EQ(query.sql, queries::distinctProjects(db).sql);
     EXPECT_EQ(db.OpenRecordset(query).rowCount(), 4);
 }
 

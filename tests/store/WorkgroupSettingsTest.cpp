@@ -1,6 +1,6 @@
 #include "store/WorkgroupSettings.h"
-#include "store/DataSource.h"
-#include "store/StorePaths.h"
+#include "ui/DataSource.h"
+#include "ui/StorePaths.h"
 #include "store/StoreState.h"
 #include "support/FakeSeams.h"
 #include "support/TempDirTest.h"

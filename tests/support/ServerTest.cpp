@@ -1,10 +1,12 @@
 #include "support/ServerTest.h"
 
 #include "platform/pg/PgHandles.h"
-#include "store/ServerSchema.h"
+#include "platform/pg/PgMaintenance.h"
 
 #include <QRandomGenerator>
 #include <QStringList>
+
+#include <libpq-fe.h>
 
 namespace tw::test {
 

@@ -2,7 +2,7 @@
 
 #include "platform/pg/PgConnection.h"
 #include "store/Schema.h"
-#include "store/ServerSchema.h"
+#include "platform/pg/PgMaintenance.h"
 #include "store/StoreLocation.h"
 #include "store/StoreState.h"
 #include "support/ServerTest.h"

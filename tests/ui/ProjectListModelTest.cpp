@@ -19,7 +19,7 @@ protected:
         add(Variant::null());
         add(Variant(QStringLiteral("alpha")));
         m_source.setDatabaseName(m_path);
-        m_source.setRecordSource(projectlist::listQuery(true));
+        m_source.setRecordSource(projectlist::keptListQuery());
     }
     void add(const Variant& project) {
         engine::Database db = engine::Database::open(m_path);

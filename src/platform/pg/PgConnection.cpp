@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 
+#include <libpq-fe.h>
+
 namespace tw::engine::pg {
 
 namespace {
@@ -96,6 +98,10 @@ PgResult PgConnection::describe(const QString& sql) const {
     detail::ResultHandle described(PQdescribePrepared(m_conn.get(), ""));
     requireAnswer(m_conn.get(), described, m_shown);
     return PgResult(std::move(described));
+}
+
+bool PgConnection::isOpen() const {
+    return m_conn != nullptr && PQstatus(m_conn.get()) != CONNECTION_BAD;
 }
 
 bool PgConnection::inTransaction() const {

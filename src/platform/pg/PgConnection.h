@@ -29,7 +29,7 @@ public:
 
     /// False once closed, and once the server has dropped the connection: its owner then connects
     /// afresh instead of failing on it for good.
-    bool isOpen() const { return m_conn != nullptr && PQstatus(m_conn.get()) != CONNECTION_BAD; }
+    bool isOpen() const;
     bool inTransaction() const;
     /// The address as it may be shown: without a password.
     const QString& shown() const { return m_shown; }

@@ -1,23 +1,27 @@
 #pragma once
 
-#include <libpq-fe.h>
-
 #include <memory>
+
+// libpq's handles, declared as libpq declares them, so that no header outside the driver's sources
+// needs <libpq-fe.h>.
+struct pg_conn;
+struct pg_result;
+struct _PQconninfoOption;
 
 namespace tw::engine::pg::detail {
 
 struct ConnectionCloser {
-    void operator()(PGconn* conn) const noexcept { PQfinish(conn); }
+    void operator()(pg_conn* conn) const noexcept;
 };
 struct ResultClearer {
-    void operator()(PGresult* result) const noexcept { PQclear(result); }
+    void operator()(pg_result* result) const noexcept;
 };
 struct ConninfoFreer {
-    void operator()(PQconninfoOption* options) const noexcept { PQconninfoFree(options); }
+    void operator()(_PQconninfoOption* options) const noexcept;
 };
 
-using ConnHandle = std::unique_ptr<PGconn, ConnectionCloser>;
-using ResultHandle = std::unique_ptr<PGresult, ResultClearer>;
-using ConninfoHandle = std::unique_ptr<PQconninfoOption, ConninfoFreer>;
+using ConnHandle = std::unique_ptr<pg_conn, ConnectionCloser>;
+using ResultHandle = std::unique_ptr<pg_result, ResultClearer>;
+using ConninfoHandle = std::unique_ptr<_PQconninfoOption, ConninfoFreer>;
 
 } // namespace tw::engine::pg::detail

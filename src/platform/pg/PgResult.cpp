@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <libpq-fe.h>
+
 namespace tw::engine::pg {
 
 namespace {
@@ -31,6 +33,27 @@ Variant fractional(const char* text) {
     return ok ? Variant(QString::number(d, 'g', QLocale::FloatingPointShortest)) : Variant(QString::fromUtf8(text));
 }
 } // namespace
+
+int PgResult::rowCount() const {
+    return PQntuples(m_result.get());
+}
+
+int PgResult::columnCount() const {
+    return PQnfields(m_result.get());
+}
+
+QString PgResult::columnName(int column) const {
+    return QString::fromUtf8(PQfname(m_result.get(), column));
+}
+
+std::string_view PgResult::text(int row, int column) const {
+    return {PQgetvalue(m_result.get(), row, column),
+            static_cast<std::size_t>(PQgetlength(m_result.get(), row, column))};
+}
+
+QString PgResult::commandStatus() const {
+    return QString::fromUtf8(PQcmdStatus(m_result.get()));
+}
 
 Variant PgResult::value(int row, int column) const {
     PGresult* r = m_result.get();

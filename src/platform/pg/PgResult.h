@@ -15,20 +15,17 @@ class PgResult {
 public:
     explicit PgResult(detail::ResultHandle result) : m_result(std::move(result)) {}
 
-    int rowCount() const { return PQntuples(m_result.get()); }
-    int columnCount() const { return PQnfields(m_result.get()); }
-    QString columnName(int column) const { return QString::fromUtf8(PQfname(m_result.get(), column)); }
+    int rowCount() const;
+    int columnCount() const;
+    QString columnName(int column) const;
     /// The value of a cell; fails with EngineError outside the result.
     Variant value(int row, int column) const;
     /// A cell's text as the server sent it, UTF-8; empty for null. Valid while the result lives.
-    std::string_view text(int row, int column) const {
-        return {PQgetvalue(m_result.get(), row, column),
-                static_cast<std::size_t>(PQgetlength(m_result.get(), row, column))};
-    }
+    std::string_view text(int row, int column) const;
     /// Rows an INSERT, UPDATE or DELETE touched.
     long affectedRows() const;
     /// The server's word for what the statement did, such as "COMMIT" or "ROLLBACK".
-    QString commandStatus() const { return QString::fromUtf8(PQcmdStatus(m_result.get())); }
+    QString commandStatus() const;
 
 private:
     detail::ResultHandle m_result;

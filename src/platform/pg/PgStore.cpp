@@ -108,6 +108,23 @@ public:
         }
     }
     QString byKeyHint() const override { return QString(); }
+    // A list of numbers is bound as one array value, which the server types by the column it meets.
+    QString amongNumbers(int parameter) const override { return QStringLiteral("= ANY(?%1)").arg(parameter); }
+    Variant numberList(const std::vector<std::int64_t>& numbers) const override {
+        QByteArray list = "{";
+        for (const std::int64_t number : numbers) {
+            if (list.size() > 1) {
+                list += ',';
+            }
+            list += QByteArray::number(static_cast<qlonglong>(number));
+        }
+        list += '}';
+        return Variant(QString::fromLatin1(list));
+    }
+    QString distinctFirstSql(const QString& table, const QString& field, const QString& thenBy) const override {
+        return QStringLiteral("SELECT DISTINCT ON (%1) %1 FROM %2 ORDER BY %1, %3, rowid")
+            .arg(bracketed(field), bracketed(table), bracketed(thenBy));
+    }
 
 private:
     const PgConnection& open() const {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <libpq-fe.h>
+
 namespace tw::engine::pg {
 
 bool isServerAddress(const QString& text) {

@@ -10,7 +10,7 @@
 // for "release".
 #include "builder/NewHandler.h"
 #include "builder/SaveHandler.h"
-#include "store/StorePaths.h"
+#include "ui/StorePaths.h"
 #include "support/FakeFormView.h"
 
 #include <QCoreApplication>

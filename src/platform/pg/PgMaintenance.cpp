@@ -1,12 +1,14 @@
-#include "store/ServerSchema.h"
+#include "platform/pg/PgMaintenance.h"
 
+#include "platform/ErrorNumberRange.h"
 #include "platform/Failure.h"
+#include "platform/StoreShape.h"
 #include "platform/pg/PgProjectKey.h"
 #include "platform/pg/PgTransaction.h"
-#include "store/Schema.h"
-#include "store/StoreState.h"
 
-namespace tw {
+#include <algorithm>
+
+namespace tw::engine::pg {
 
 namespace {
 
@@ -42,18 +44,22 @@ const char* const kSchema[] = {
     ))",
 };
 
+QString tableName(const ExpectedTable& table) {
+    return QString::fromLatin1(table.name);
+}
+
 } // namespace
 
-bool serverHasStoreTables(const engine::pg::PgConnection& conn) {
-    const engine::pg::PgResult found =
+bool serverHasStoreTables(const PgConnection& conn) {
+    const PgResult found =
         conn.exec(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "
                                  "AND table_name IN ($1, $2)"),
-                  {Variant(kCustomErrorsTable), Variant(kVBErrorsTable)});
+                  {Variant(tableName(kStoreTables[0])), Variant(tableName(kStoreTables[1]))});
     return found.rowCount() > 0;
 }
 
-void createServerStore(const engine::pg::PgConnection& conn) {
-    engine::pg::PgTransaction transaction(conn);
+void createServerStore(const PgConnection& conn) {
+    PgTransaction transaction(conn);
     if (serverHasStoreTables(conn)) {
         throw EngineError(QStringLiteral("The server store '%1' holds the tables already; a new store is never "
                                          "made over them.")
@@ -66,4 +72,24 @@ void createServerStore(const engine::pg::PgConnection& conn) {
     transaction.commit();
 }
 
-} // namespace tw
+void compactServerStore(const PgConnection& conn, std::chrono::milliseconds lockWait) {
+    // REINDEX waits for every transaction that holds the table; a client left idle inside one
+    // would otherwise keep the window's command waiting without end. Zero would mean no bound.
+    const long long wait = std::max<long long>(1, lockWait.count());
+    conn.exec(QStringLiteral("SET lock_timeout = %1").arg(wait));
+    for (const ExpectedTable& table : kStoreTables) {
+        // VACUUM runs outside any transaction, so each statement goes on its own.
+        conn.exec(QStringLiteral("VACUUM (ANALYZE) \"%1\"").arg(tableName(table)));
+        conn.exec(QStringLiteral("REINDEX TABLE \"%1\"").arg(tableName(table)));
+    }
+    conn.exec(QStringLiteral("RESET lock_timeout"));
+}
+
+std::int64_t serverStoreSize(const PgConnection& conn) {
+    const PgResult size = conn.exec(QStringLiteral("SELECT pg_total_relation_size('\"%1\"') + "
+                                                   "pg_total_relation_size('\"%2\"')")
+                                        .arg(tableName(kStoreTables[0]), tableName(kStoreTables[1])));
+    return size.value(0, 0).toInteger();
+}
+
+} // namespace tw::engine::pg

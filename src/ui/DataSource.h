@@ -1,5 +1,6 @@
 #pragma once
 
+#include "builder/WindowLists.h"
 #include "platform/Engine.h"
 
 #include <QObject>
@@ -50,8 +51,17 @@ private:
     std::optional<engine::Recordset> m_recordset;
 };
 
-/// The three data sources of the main window.
-struct DataSources {
+/// The three data sources of the main window: Data1 the record list, Data2 the project box's list,
+/// Data3 the catalogue. The builder sees the first two as the window's lists.
+class DataSources : public WindowLists {
+public:
+    DataSources(DataSource& data1, DataSource& data2, DataSource& data3) : Data1(data1), Data2(data2), Data3(data3) {}
+
+    void setRecordListProject(const Variant& project) override;
+    void refreshRecordList() override { Data1.Refresh(); }
+    engine::Database& recordListDatabase() override { return Data1.Database(); }
+    const engine::Recordset* projectList() const override { return Data2.Recordset(); }
+
     DataSource& Data1;
     DataSource& Data2;
     DataSource& Data3;

@@ -1,4 +1,6 @@
-#include "store/DataSource.h"
+#include "ui/DataSource.h"
+
+#include "store/CustomErrorQueries.h"
 
 namespace tw {
 
@@ -35,6 +37,10 @@ engine::Database& DataSource::Database() {
 
 void DataSource::closeDatabase() {
     m_database.Close();
+}
+
+void DataSources::setRecordListProject(const Variant& project) {
+    Data1.setRecordSource(queries::projectRows(project));
 }
 
 } // namespace tw

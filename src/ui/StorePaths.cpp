@@ -1,4 +1,4 @@
-#include "store/StorePaths.h"
+#include "ui/StorePaths.h"
 
 #include "platform/CommandSteps.h"
 #include "store/CustomErrorQueries.h"

@@ -1,4 +1,4 @@
-#include "store/CompactRepair.h"
+#include "ui/CompactRepair.h"
 #include "platform/pg/PgConnection.h"
 #include "store/CustomErrorQueries.h"
 #include "support/FakeSeams.h"
@@ -97,6 +97,18 @@ TEST_F(CompactRepairTest, ALeftoverCopyStopsItAndALeftoverBackupIsLeftAlone) {
     EXPECT_EQ(readFile(path(QStringLiteral("Tallowin.old"))), QByteArray("old"));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("Tempowin.mdb"))));
     EXPECT_EQ(countAllRows(m_store.DatabasePath), 1);
+}
+
+TEST_F(CompactRepairTest, AFailedCompactIsOneFailureBoxAndThePointerComesBack) {
+    makeStore();
+    writeFile(path(QStringLiteral("Tempowin.mdb")), "left over");
+    run();
+    ASSERT_EQ(m_boxes.shown.size(), 1u) << failures().join(u'\n').toStdString();
+    EXPECT_TRUE(m_boxes.shown[0].text.startsWith(QStringLiteral("Refer to Error number 32767 The file ")));
+    EXPECT_EQ(m_boxes.shown[0].buttons, 0);
+    EXPECT_EQ(m_boxes.shown[0].title, QStringLiteral("VB32Trapwise"));
+    EXPECT_EQ(m_pointer.values, (std::vector<int>{11, 0}));
+    EXPECT_TRUE(m_d2.isConnected()) << "the project list is set up again";
 }
 
 TEST_F(CompactRepairTest, AnIdleConnectionElsewhereIsNoHindranceButAnOpenTransactionIs) {

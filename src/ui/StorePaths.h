@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/MessageBoxes.h"
-#include "store/DataSource.h"
 #include "store/StoreState.h"
+#include "ui/DataSource.h"
 
 namespace tw {
 
