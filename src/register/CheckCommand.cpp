@@ -4,6 +4,7 @@
 #include "register/TextCells.h"
 #include "store/ProjectSpelling.h"
 #include "store/StoreState.h"
+#include "vbsource/ModuleFile.h"
 #include "vbsource/ModuleReader.h"
 #include "vbsource/Windows1252.h"
 
@@ -111,8 +112,11 @@ private:
             m_order.insert(file, m_order.size());
         }
         const QString name = nameOf(p.name);
-        if (m_uncovered && !p.hasOnError) {
+        if (m_uncovered && !p.skipped && p.handling == vbsource::Handling::None) {
             add(file, p.headerLine + 1, "uncovered", QStringLiteral("%1 has no error handler").arg(printable(name)));
+        } else if (m_uncovered && !p.skipped && p.handling == vbsource::Handling::Own) {
+            add(file, p.headerLine + 1, "handled",
+                QStringLiteral("%1 handles its errors itself, without a numbered handler").arg(printable(name)));
         }
         std::vector<int> held;
         for (std::size_t i = 0; i < p.errorGoTos.size(); ++i) {
@@ -237,11 +241,11 @@ int runCheck(const CommandLine& line, const StoreLocation& store, Output& out, O
 
     Checker checker(line.has(QStringLiteral("--uncovered")));
     for (const QString& file : sources.files) {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly)) {
+        const auto bytes = vbsource::readModuleFile(file);
+        if (!bytes) {
             throw UsageError(QStringLiteral("cannot read '%1'").arg(file));
         }
-        checker.read(file, f.readAll());
+        checker.read(file, *bytes);
     }
     const bool wholeProject = sources.wholeProject || line.has(QStringLiteral("--all-files"));
     checker.setRows(

@@ -5,11 +5,13 @@
 #include "register/SourceEdit.h"
 #include "register/SourceFiles.h"
 #include "register/TextCells.h"
+#include "register/Wildcard.h"
 #include "store/CustomErrorQueries.h"
 #include "store/ProjectSpelling.h"
 #include "store/StoreState.h"
 #include "vbsource/AtomicSave.h"
 #include "vbsource/HandlerInsertion.h"
+#include "vbsource/ModuleFile.h"
 #include "vbsource/ModuleReader.h"
 #include "vbsource/Windows1252.h"
 
@@ -24,20 +26,21 @@ namespace tw::reg {
 namespace {
 
 constexpr std::int64_t kFirstNumber = 32767;
-constexpr std::int32_t kExitFunction = 1;
-constexpr std::int32_t kExitSub = 2;
 
 struct SourceFile {
     QString path;
     QByteArray bytes;
     vbsource::Module module;
+    QStringList lines;
     std::vector<const vbsource::Procedure*> toNumber;
 };
 
 /// A new handler's record as the window fills it, with the exit statement the procedure needs.
-CustErrRecord defaultRecord(const QString& project, const QString& procedure, std::int64_t number, bool isSub) {
+CustErrRecord defaultRecord(const QString& project, const QString& procedure, std::int64_t number,
+                            vbsource::ProcedureKind kind) {
     CustErrRecord r = numberedRecord(project, procedure, number);
-    r.CustErrEF = isSub ? kExitSub : kExitFunction;
+    const std::string_view keyword = vbsource::keywordOf(kind);
+    r.CustErrEF = exitChoiceForKind(QString::fromLatin1(keyword.data(), static_cast<qsizetype>(keyword.size())));
     return r;
 }
 
@@ -53,16 +56,6 @@ void insertRow(engine::Database& db, const CustErrRecord& r, const Variant& proj
     db.Execute(QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
                    .arg(kCustomErrorsTable, fields.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
                values);
-}
-
-QByteArray encoded(const QString& text, const QString& file) {
-    const auto bytes = vbsource::encodeWindows1252(text);
-    if (!bytes) {
-        throw Failure(QStringLiteral("'%1' cannot hold the line \"%2\" in its code page, Windows-1252; nothing was "
-                                     "changed.")
-                          .arg(file, printable(text)));
-    }
-    return *bytes;
 }
 
 } // namespace
@@ -81,37 +74,41 @@ int runNumber(const CommandLine& line, const StoreLocation& store, Output& out, 
         throw UsageError(QStringLiteral("number needs a project name"));
     }
     const SourceSet sources = collectSources(line.positionals);
+    const QStringList skipPatterns = line.value(QStringLiteral("--skip")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const auto skipped = [&](const QString& name) {
+        return std::any_of(skipPatterns.begin(), skipPatterns.end(),
+                           [&](const QString& pattern) { return matchesWildcard(pattern.trimmed(), name); });
+    };
     // A dry run's standard output is the diff alone, so that it can be applied as it is.
     Output& notes = dryRun ? err : out;
 
     std::vector<SourceFile> files;
     int wanted = 0;
     for (const QString& path : sources.files) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
+        const auto bytes = vbsource::readModuleFile(path);
+        if (!bytes) {
             throw UsageError(QStringLiteral("cannot read '%1'").arg(path));
         }
-        SourceFile file{path, f.readAll(), {}, {}};
+        SourceFile file{path, *bytes, {}, {}, {}};
         file.module = vbsource::readModule(std::string_view(file.bytes.constData(), file.bytes.size()));
+        QStringList& lines = file.lines;
+        const SourceEdit asRead(file.bytes);
+        for (const std::string_view l : asRead.lines()) {
+            lines << vbsource::decodeWindows1252(QByteArrayView(l.data(), static_cast<qsizetype>(l.size())));
+        }
         for (const vbsource::Procedure& p : file.module.procedures) {
             if (p.hasOnError) {
                 continue;
             }
             const QString name = vbsource::decodeWindows1252(QByteArrayView(p.name.data(), qsizetype(p.name.size())));
-            if (p.kind != vbsource::ProcedureKind::Sub && p.kind != vbsource::ProcedureKind::Function) {
-                notes << QStringLiteral("%1:%2: skipped: %3 is a %4; a handler ends in Exit Function, Exit Sub or "
-                                        "Resume Next, and none of them leaves it as it should\n")
-                             .arg(path)
-                             .arg(p.headerLine + 1)
-                             .arg(printable(name), QString::fromLatin1(vbsource::keywordOf(p.kind).data(),
-                                                                       qsizetype(vbsource::keywordOf(p.kind).size())));
+            if (skipped(name)) {
                 continue;
             }
-            if (p.endLine < 0 || p.endLine == p.headerLastLine) {
-                notes << QStringLiteral("%1:%2: skipped: %3 has no lines of its own for a handler\n")
-                             .arg(path)
-                             .arg(p.headerLine + 1)
-                             .arg(printable(name));
+            // The insertion's own rules decide; the number the handler will have plays no part in them.
+            const auto plan =
+                vbsource::planHandler(lines, p, BuildHandlerSnippet(defaultRecord(typed, name, 1, p.kind)));
+            if (const auto* refusal = std::get_if<vbsource::Refusal>(&plan)) {
+                notes << QStringLiteral("%1:%2: skipped: %3\n").arg(path).arg(p.headerLine + 1).arg(refusal->message);
                 continue;
             }
             file.toNumber.push_back(&p);
@@ -156,25 +153,15 @@ int runNumber(const CommandLine& line, const StoreLocation& store, Output& out, 
         }
         SourceEdit edit(file.bytes);
         std::vector<std::int64_t> numbers;
-        QStringList lines;
-        for (const std::string_view l : edit.lines()) {
-            lines << vbsource::decodeWindows1252(QByteArrayView(l.data(), static_cast<qsizetype>(l.size())));
-        }
         for (const vbsource::Procedure* p : file.toNumber) {
             const QString name = vbsource::decodeWindows1252(QByteArrayView(p->name.data(), qsizetype(p->name.size())));
             const std::int64_t number = next--;
-            const CustErrRecord record = defaultRecord(typed, name, number, p->kind == vbsource::ProcedureKind::Sub);
-            const auto plan = vbsource::planHandlerInsertion(lines, p->headerLine, BuildHandlerSnippet(record));
+            const CustErrRecord record = defaultRecord(typed, name, number, p->kind);
+            const auto plan = vbsource::planHandler(file.lines, *p, BuildHandlerSnippet(record));
             if (const auto* refusal = std::get_if<vbsource::Refusal>(&plan)) {
                 throw Failure(QStringLiteral("%1:%2: %3").arg(file.path).arg(p->headerLine + 1).arg(refusal->message));
             }
-            const auto& insertion = std::get<vbsource::HandlerInsertion>(plan);
-            for (const QString& l : insertion.head) {
-                edit.insertBefore(insertion.afterLine + 1, encoded(l, file.path));
-            }
-            for (const QString& l : insertion.tail) {
-                edit.insertBefore(insertion.beforeLine, encoded(l, file.path));
-            }
+            edit.apply(std::get<std::vector<vbsource::TextEdit>>(plan), file.path);
             if (!dryRun) {
                 insertRow(db, record, project);
             }

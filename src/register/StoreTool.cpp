@@ -144,20 +144,26 @@ const std::vector<Subcommand>& subcommands() {
          "reports each problem as FILE:LINE: KIND: MESSAGE. Kinds: unregistered (a number without a row),\n"
          "duplicate (a number in two procedures, or twice in one), orphan (a row whose number is in no file;\n"
          "only with a .vbp or --all-files), renamed (the row names another procedure), mismatch (the parts\n"
-         "of a handler name different numbers), uncovered (a procedure without a handler; with --uncovered).\n"
+         "of a handler name different numbers), uncovered (a procedure without a handler; with --uncovered),\n"
+         "handled (a procedure that handles its errors itself, without a number; with --uncovered). A\n"
+         "procedure with the comment ' trapwise: skip on or above its header is neither.\n"
          "Reads the store and never writes it.\n",
          {kStore, kHelp, kProject, kFormat, OptionRule{QStringLiteral("--all-files"), false},
           OptionRule{QStringLiteral("--uncovered"), false}},
          -1,
          runCheck},
         {"number",
-         "number --project P [--dry-run] FILE...",
-         "Gives every Sub and Function without an On Error statement its own handler, as the window does\n"
-         "with its defaults: the next number of the project, its row in the register, the handler's lines\n"
-         "in the procedure. Property procedures are reported and left alone. All rows are stored in one\n"
-         "transaction and every file is rewritten whole or not at all, keeping its line ends and bytes.\n"
+         "number --project P [--dry-run] [--skip PATTERNS] FILE...",
+         "Gives every procedure that handles no errors its own handler, as the window does with its\n"
+         "defaults: the next number of the project, its row in the register, the handler's lines in the\n"
+         "procedure, ending in the exit of its kind. Procedures with handling of their own, with the\n"
+         "comment ' trapwise: skip on or above the header, or whose names match one of the comma-separated\n"
+         "--skip patterns (* and ? as wildcards) are left alone; one-line procedures are reported. All rows\n"
+         "are stored in one transaction and every file is rewritten whole or not at all, keeping its line ends and "
+         "bytes.\n"
          "With --dry-run, prints the change as a unified diff and writes nothing.\n",
-         {kStore, kHelp, kProject, OptionRule{QStringLiteral("--dry-run"), false}},
+         {kStore, kHelp, kProject, OptionRule{QStringLiteral("--dry-run"), false},
+          OptionRule{QStringLiteral("--skip"), true}},
          -1,
          runNumber},
         {"export",
