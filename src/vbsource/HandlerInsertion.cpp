@@ -16,6 +16,23 @@ QString leadingSpace(const QString& line) {
     return line.left(i);
 }
 
+/// Where a line's statement begins, as blanks: past its indent and past a line number, so that
+/// inserted lines stand in the column of the code rather than of the numbers.
+QString codeIndent(const QString& line) {
+    const QString indent = leadingSpace(line);
+    qsizetype i = indent.size();
+    while (i < line.size() && line.at(i).isDigit()) {
+        ++i;
+    }
+    if (i == indent.size() || i == line.size() || !line.at(i).isSpace()) {
+        return indent;
+    }
+    while (i < line.size() && line.at(i).isSpace()) {
+        ++i;
+    }
+    return indent + QString(i - indent.size(), QLatin1Char(' '));
+}
+
 /// The code of a line without its comment; enough to recognise a lone exit statement.
 QString codeOf(const QString& line) {
     const qsizetype quote = line.indexOf(QLatin1Char('\''));
@@ -146,7 +163,7 @@ HandlerPlan planHandler(const QStringList& lines, const Procedure& p, const QStr
             continue;
         }
         if (lastCode.isEmpty()) {
-            body = leadingSpace(lines.at(i));
+            body = codeIndent(lines.at(i));
         }
         lastCode = code;
     }
@@ -159,7 +176,7 @@ HandlerPlan planHandler(const QStringList& lines, const Procedure& p, const QStr
             before.chop(1);
         }
         if (lastCode.isEmpty()) {
-            body = leadingSpace(endLine);
+            body = codeIndent(endLine);
         }
         lastCode = codeOf(before.mid(before.lastIndexOf(QLatin1Char(':')) + 1));
     }
