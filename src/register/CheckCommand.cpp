@@ -226,7 +226,7 @@ void writeJson(const std::vector<Finding>& findings, Output& out) {
 
 } // namespace
 
-int runCheck(const CommandLine& line, const StoreLocation& store, Output& out, Output& /*err*/) {
+int runCheck(const CommandLine& line, const StoreLocation& store, Output& out, Output& err) {
     if (!line.has(QStringLiteral("--project"))) {
         throw UsageError(QStringLiteral("check needs --project"));
     }
@@ -238,6 +238,9 @@ int runCheck(const CommandLine& line, const StoreLocation& store, Output& out, O
         throw UsageError(QStringLiteral("the format must be text or json"));
     }
     const SourceSet sources = collectSources(line.positionals);
+    for (const QString& left : sources.outside) {
+        err << left << '\n';
+    }
 
     Checker checker(line.has(QStringLiteral("--uncovered")));
     for (const QString& file : sources.files) {

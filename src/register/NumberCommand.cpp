@@ -81,6 +81,9 @@ int runNumber(const CommandLine& line, const StoreLocation& store, Output& out, 
     };
     // A dry run's standard output is the diff alone, so that it can be applied as it is.
     Output& notes = dryRun ? err : out;
+    for (const QString& left : sources.outside) {
+        notes << left << '\n';
+    }
 
     std::vector<SourceFile> files;
     int wanted = 0;

@@ -65,8 +65,9 @@ int runCreate(const CommandLine& line, const StoreLocation& at, Output& out, Out
     }
     const QString& store = at.address;
     const QString dir = QFileInfo(store).path();
-    if (!QFileInfo(dir).isDir()) {
-        err << QStringLiteral("The folder '%1' does not exist.\n").arg(dir);
+    // As mkdir -p: the folders on the way are made, one that is there is used.
+    if (!QDir().mkpath(dir)) {
+        err << QStringLiteral("The folder '%1' cannot be made.\n").arg(dir);
         return status::Problems;
     }
     try {

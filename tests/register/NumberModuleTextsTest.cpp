@@ -1,6 +1,12 @@
 #include "platform/Engine.h"
 #include "support/ProgramRun.h"
 #include "support/TempDirTest.h"
+#include "vbsource/ModuleReader.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <ostream>
 
@@ -123,6 +129,112 @@ TEST_P(NumberModuleTextsTest, WritesExactlyTheExpectedBytesAndASecondRunChangesN
 
 INSTANTIATE_TEST_SUITE_P(Texts, NumberModuleTextsTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ModuleCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace tw
+
+namespace tw {
+namespace {
+
+class NumberProjectTest : public test::TempDirTest {
+protected:
+    /// The fixture project in proj/, a module outside it beside.
+    void copyProject() {
+        const QString from = QStringLiteral(TRAPWISE_FIXTURES "/shapes");
+        QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString to = path(QStringLiteral("proj/") + QDir(from).relativeFilePath(file));
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(to).path()));
+            test::writeFile(to, test::readFile(file));
+        }
+        test::writeFile(path(QStringLiteral("outside.bas")), kOutside);
+        test::writeFile(path(QStringLiteral("proj/Shapes.vbp")),
+                        test::readFile(path(QStringLiteral("proj/Shapes.vbp"))) +
+                            "Module=Outside; ..\\outside.bas\r\n");
+    }
+    test::ProgramRun tool(const QStringList& args) {
+        return test::runProgram(QStringLiteral(TRAPWISE_STORE_EXE), dir(), args, 60000);
+    }
+
+    const QByteArray kOutside = crlf({"Attribute VB_Name = \"Outside\"", "Sub Elsewhere()", "End Sub"});
+};
+
+/// Every On Error GoTo of each procedure, and each exit statement that leaves another kind.
+std::vector<std::string> faults(const QByteArray& bytes) {
+    std::vector<std::string> found;
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const std::vector<std::string_view> lines = vbsource::splitLines(text);
+    static const QRegularExpression goTo(QStringLiteral("^\\s*(\\d+\\s+)?On\\s+(Local\\s+)?Error\\s+GoTo\\s+(?!0$)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression exit(QStringLiteral("^\\s*(\\d+\\s+)?(Exit\\s+(Sub|Function|Property))"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (const vbsource::Procedure& p : vbsource::readModule(text).procedures) {
+        int goTos = 0;
+        for (int i = p.headerLine; i <= p.endLine; ++i) {
+            const QString line = QString::fromLatin1(lines[i].data(), static_cast<qsizetype>(lines[i].size()));
+            goTos += goTo.match(line).hasMatch() ? 1 : 0;
+            const auto m = exit.match(line);
+            if (m.hasMatch() && !vbsource::exitLeaves(m.captured(2).toStdString(), p.kind)) {
+                found.push_back(p.name + ": " + m.captured(2).toStdString());
+            }
+        }
+        if (goTos > 1) {
+            found.push_back(p.name + ": " + std::to_string(goTos) + " On Error GoTo");
+        }
+    }
+    return found;
+}
+
+TEST_F(NumberProjectTest, NumberThenCheckIsCleanWithOneHandlerOfTheRightKindInEachProcedure) {
+    makeStore();
+    copyProject();
+
+    const test::ProgramRun run =
+        tool({QStringLiteral("number"), QStringLiteral("--project=Shapes"), QStringLiteral("proj/Shapes.vbp")});
+
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // The member spelled Class\ITEMS.CLS is Class/Items.cls, and the property page is a member.
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Items.cls:9: Property Get NewEnum gets err_")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Items.cls:19: Property Set Owner gets err_")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("ppgColour.pag:7: Sub PropertyPage_ApplyChanges gets err_")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("modErl.bas:12: Sub Tally gets err_")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("modErl.bas:23: Function Ticks gets err_")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("'proj/Shapes.vbp' names '../outside.bas', outside its folder; it "
+                                                "was left alone")))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("10 procedures numbered in 4 files."))) << run.out.toStdString();
+    EXPECT_EQ(test::readFile(path(QStringLiteral("outside.bas"))), kOutside);
+
+    for (const char* file : {"proj/modErl.bas", "proj/Class/Items.cls", "proj/frmMain.frm", "proj/ppgColour.pag"}) {
+        EXPECT_EQ(faults(test::readFile(path(QString::fromLatin1(file)))), std::vector<std::string>{}) << file;
+    }
+    const test::ProgramRun check =
+        tool({QStringLiteral("check"), QStringLiteral("--project=Shapes"), QStringLiteral("proj/Shapes.vbp")});
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+    EXPECT_EQ(check.out, QString());
+    const test::ProgramRun again =
+        tool({QStringLiteral("number"), QStringLiteral("--project=Shapes"), QStringLiteral("proj/Shapes.vbp")});
+    EXPECT_TRUE(again.out.contains(QStringLiteral("nothing was changed"))) << again.out.toStdString();
+}
+
+TEST_F(NumberProjectTest, CheckUncoveredTellsOwnHandlingFromNone) {
+    makeStore();
+    copyProject();
+
+    const test::ProgramRun check = tool({QStringLiteral("check"), QStringLiteral("--project=Shapes"),
+                                         QStringLiteral("--uncovered"), QStringLiteral("proj/modErl.bas")});
+
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.out.toStdString(), "proj/modErl.bas:4: handled: Add handles its errors itself, without a numbered "
+                                       "handler\n"
+                                       "proj/modErl.bas:12: uncovered: Tally has no error handler\n"
+                                       "proj/modErl.bas:17: handled: Quiet handles its errors itself, without a "
+                                       "numbered handler\n"
+                                       "proj/modErl.bas:23: uncovered: Ticks has no error handler\n"
+                                       "proj/modErl.bas:30: uncovered: Shared has no error handler\n"
+                                       "proj/modErl.bas:32: uncovered: Cleared has no error handler\n");
+}
 
 } // namespace
 } // namespace tw
