@@ -43,7 +43,7 @@ QString onDisk(const QString& folder, const QString& relative) {
         }
         at += QLatin1Char('/') + *same;
     }
-    return QFileInfo(at).isFile() ? at : QString();
+    return QFileInfo(at).isFile() ? QDir::cleanPath(at) : QString();
 }
 
 /// Whether a member path leaves the project's folder: absolute, on a drive, or climbing out.
