@@ -10,32 +10,40 @@ namespace tw {
 
 namespace {
 
-constexpr std::int32_t kExitFunction = 1;
-constexpr std::int32_t kExitSub = 2;
-
 QString keyword(vbsource::ProcedureKind kind) {
     const std::string_view word = vbsource::keywordOf(kind);
     return QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size()));
 }
 
+/// A new handler's record as the window fills it, with the exit statement the procedure's kind needs.
+CustErrRecord procedureRecord(const QString& project, const QString& name, std::int64_t number,
+                              vbsource::ProcedureKind kind) {
+    CustErrRecord record = numberedRecord(project, name, number);
+    record.CustErrEF = exitChoiceForKind(keyword(kind));
+    return record;
+}
+
+/// Whether a procedure can take a handler at all is the insertion's own rule; the number plays no
+/// part in it.
+constexpr std::int64_t kAnyNumber = 1;
+
 } // namespace
 
-BareProcedures bareProcedures(const vbsource::Module& module) {
+BareProcedures bareProcedures(const vbsource::Module& module, const QStringList& lines,
+                              const std::function<bool(const QString&)>& skip) {
     BareProcedures bare;
     for (const vbsource::Procedure& p : module.procedures) {
         if (p.hasOnError) {
             continue;
         }
         const QString name = vbsource::decodeWindows1252(p.name);
-        if (p.kind != vbsource::ProcedureKind::Sub && p.kind != vbsource::ProcedureKind::Function) {
-            bare.skipped.push_back({p.headerLine, name,
-                                    QStringLiteral("is a %1; a handler ends in Exit Function, Exit Sub or Resume "
-                                                   "Next, and none of them leaves it as it should")
-                                        .arg(keyword(p.kind))});
+        if (skip && skip(name)) {
             continue;
         }
-        if (p.endLine < 0 || p.endLine == p.headerLastLine) {
-            bare.skipped.push_back({p.headerLine, name, QStringLiteral("has no lines of its own for a handler")});
+        const auto placed =
+            vbsource::planHandler(lines, p, BuildHandlerSnippet(procedureRecord(QString(), name, kAnyNumber, p.kind)));
+        if (const auto* refusal = std::get_if<vbsource::Refusal>(&placed)) {
+            bare.skipped.push_back({p.headerLine, name, refusal->message});
             continue;
         }
         bare.toNumber.push_back(&p);
@@ -53,15 +61,14 @@ ModulePlan planModuleHandlers(const QStringList& lines, const std::vector<const 
         const std::int64_t number = *next;
         next = numberBelow(Variant(number));
         const QString name = vbsource::decodeWindows1252(p->name);
-        CustErrRecord record = numberedRecord(project, name, number);
-        record.CustErrEF = p->kind == vbsource::ProcedureKind::Sub ? kExitSub : kExitFunction;
-        const auto placed = vbsource::planHandlerInsertion(lines, p->headerLine, BuildHandlerSnippet(record));
+        CustErrRecord record = procedureRecord(project, name, number, p->kind);
+        auto placed = vbsource::planHandler(lines, *p, BuildHandlerSnippet(record));
         if (const auto* refusal = std::get_if<vbsource::Refusal>(&placed)) {
             throw Failure(QStringLiteral("%1:%2: %3").arg(file).arg(p->headerLine + 1).arg(refusal->message));
         }
-        const auto& insertion = std::get<vbsource::HandlerInsertion>(placed);
-        plan.insertions.push_back({insertion.afterLine + 1, insertion.head});
-        plan.insertions.push_back({insertion.beforeLine, insertion.tail});
+        for (vbsource::TextEdit& edit : std::get<std::vector<vbsource::TextEdit>>(placed)) {
+            plan.edits.push_back(std::move(edit));
+        }
         plan.handlers.push_back({p, name, number, std::move(record)});
     }
     return plan;

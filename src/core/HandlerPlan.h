@@ -2,11 +2,13 @@
 
 #include "core/CustErrRecord.h"
 #include "vbsource/ModuleReader.h"
+#include "vbsource/TextEdit.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,7 +18,7 @@ namespace tw {
 struct SkippedProcedure {
     int headerLine = 0; // 0-based
     QString name;
-    /// What follows the name: "has no lines of its own for a handler".
+    /// The sentence that says why, naming the procedure: "Log is written on one line; …".
     QString why;
 };
 
@@ -27,16 +29,12 @@ struct BareProcedures {
     std::vector<SkippedProcedure> skipped;
 };
 
-/// The procedures of module without any On Error statement. A Property procedure is skipped (no
-/// exit statement of a handler leaves it as it should), and so is one with no line of its own
-/// between its header and its End line.
-BareProcedures bareProcedures(const vbsource::Module& module);
-
-/// Lines put into a module before one of its lines (0-based), in order.
-struct LineInsertion {
-    int beforeLine = 0;
-    QStringList lines;
-};
+/// The procedures of module (whose lines are given) that handle no errors, as the handler
+/// insertion decides: one with handling of its own is left alone without a word; one that cannot take a handler (the
+/// skip directive, a stale label, a one-line procedure, one without End) is skipped with the reason; skip names further
+/// procedures to leave alone without a word (--skip patterns).
+BareProcedures bareProcedures(const vbsource::Module& module, const QStringList& lines,
+                              const std::function<bool(const QString&)>& skip = {});
 
 /// A procedure's new handler: its number, the row the register gets, and where its lines go.
 struct PlannedHandler {
@@ -46,10 +44,11 @@ struct PlannedHandler {
     CustErrRecord record;
 };
 
-/// What numbering a module does, before anything is written: the handlers and the lines to insert.
+/// What numbering a module does, before anything is written: the handlers and the edits of its
+/// lines, in the order of the lines.
 struct ModulePlan {
     std::vector<PlannedHandler> handlers;
-    std::vector<LineInsertion> insertions;
+    std::vector<vbsource::TextEdit> edits;
 };
 
 /// Plans a handler for each of the procedures of the module whose lines are given, numbered

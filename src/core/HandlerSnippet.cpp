@@ -35,10 +35,32 @@ QString BuildHandlerSnippet(const CustErrRecord& r) {
     s += QLatin1Char(',');
     s += quotedLiteral(r.CustErrMB3);
     s += cr;
-    s += r.CustErrEF == 1   ? QStringLiteral("Exit Function")
-         : r.CustErrEF == 2 ? QStringLiteral("Exit Sub")
-                            : QStringLiteral("Resume Next");
+    const std::string_view exit = exitStatementOfChoice(r.CustErrEF);
+    s += QLatin1String(exit.data(), static_cast<qsizetype>(exit.size()));
     return s;
+}
+
+std::string_view exitStatementOfChoice(std::int64_t CustErrEF) {
+    switch (CustErrEF) {
+    case kExitFunctionChoice:
+        return "Exit Function";
+    case kExitSubChoice:
+        return "Exit Sub";
+    case kExitPropertyChoice:
+        return "Exit Property";
+    default:
+        return "Resume Next";
+    }
+}
+
+std::int32_t exitChoiceForKind(const QString& kind) {
+    if (kind.compare(QLatin1String("Sub"), Qt::CaseInsensitive) == 0) {
+        return kExitSubChoice;
+    }
+    if (kind.startsWith(QLatin1String("Property"), Qt::CaseInsensitive)) {
+        return kExitPropertyChoice;
+    }
+    return kExitFunctionChoice;
 }
 
 } // namespace tw

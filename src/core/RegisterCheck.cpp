@@ -82,9 +82,12 @@ void RegisterCheck::readProcedure(const QString& file, const vbsource::Procedure
         m_order.insert(file, m_order.size());
     }
     const QString name = vbsource::decodeWindows1252(p.name);
-    if (m_uncovered && !p.hasOnError) {
+    if (m_uncovered && !p.skipped && p.handling == vbsource::Handling::None) {
         add({file, p.headerLine + 1, QStringLiteral("uncovered"), std::nullopt, name,
              QStringLiteral("%1 has no error handler").arg(name)});
+    } else if (m_uncovered && !p.skipped && p.handling == vbsource::Handling::Own) {
+        add({file, p.headerLine + 1, QStringLiteral("handled"), std::nullopt, name,
+             QStringLiteral("%1 handles its errors itself, without a numbered handler").arg(name)});
     }
     std::vector<int> held;
     for (std::size_t i = 0; i < p.errorGoTos.size(); ++i) {

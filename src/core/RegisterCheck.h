@@ -19,7 +19,8 @@ namespace tw {
 struct Finding {
     QString file;
     int line = 0; // 1-based; 0 for a row of the store
-    /// "unregistered", "renamed", "duplicate", "mismatch", "orphan" or "uncovered".
+    /// "unregistered", "renamed", "duplicate", "mismatch", "orphan", "uncovered" or
+    /// "handled" (a procedure with handling of its own, not numbered).
     QString kind;
     std::optional<std::int64_t> number; // none for an uncovered procedure
     QString procedure;

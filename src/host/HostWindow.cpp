@@ -25,7 +25,6 @@
 
 namespace tw::host {
 
-using vbsource::HandlerInsertion;
 using vbsource::planHandlerInsertion;
 using vbsource::Refusal;
 using vbsource::saveFileAtomically;
@@ -44,6 +43,33 @@ QStringList linesOf(const QTextDocument& document) {
         lines << b.text();
     }
     return lines;
+}
+
+/// Applies the edits as one step of the undo history, the last first so that each edit's line
+/// number still holds when it is applied.
+void applyEdits(QTextDocument& document, const std::vector<vbsource::TextEdit>& edits) {
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (auto e = edits.rbegin(); e != edits.rend(); ++e) {
+        const QString added = e->newLines.join(QLatin1Char('\n'));
+        if (e->oldLines.isEmpty()) {
+            const QTextBlock before = document.findBlockByNumber(e->line);
+            if (before.isValid()) {
+                cursor.setPosition(before.position());
+                cursor.insertText(added + QLatin1Char('\n'));
+            } else {
+                cursor.movePosition(QTextCursor::End);
+                cursor.insertText(QLatin1Char('\n') + added);
+            }
+            continue;
+        }
+        const QTextBlock first = document.findBlockByNumber(e->line);
+        const QTextBlock last = document.findBlockByNumber(e->line + static_cast<int>(e->oldLines.size()) - 1);
+        cursor.setPosition(first.position());
+        cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+        cursor.insertText(added);
+    }
+    cursor.endEditBlock();
 }
 
 } // namespace
@@ -288,18 +314,9 @@ void HostWindow::insertErrorHandler() {
         m_boxes.MsgBox(refusal->message, 48, kHostTitle);
         return;
     }
-    const auto& insertion = std::get<HandlerInsertion>(plan);
-    QTextDocument* doc = pane->document();
-    QTextCursor cursor(doc);
-    cursor.beginEditBlock();
-    // The tail first, so that the header's line number still holds.
-    cursor.setPosition(doc->findBlockByNumber(insertion.beforeLine).position());
-    cursor.insertText(insertion.tail.join(QLatin1Char('\n')) + QLatin1Char('\n'));
-    cursor.setPosition(doc->findBlockByNumber(insertion.afterLine).position());
-    cursor.movePosition(QTextCursor::EndOfBlock);
-    cursor.insertText(QLatin1Char('\n') + insertion.head.join(QLatin1Char('\n')));
-    cursor.endEditBlock();
-    pane->setTextCursor(cursor);
+    applyEdits(*pane->document(), std::get<std::vector<vbsource::TextEdit>>(plan));
+    pane->setTextCursor(
+        QTextCursor(pane->document()->findBlockByNumber(std::get<std::vector<vbsource::TextEdit>>(plan).front().line)));
 }
 
 QString HostWindow::activeFile() const {

@@ -4,6 +4,7 @@
 #include "register/SourceFiles.h"
 #include "register/TextCells.h"
 #include "store/StoreState.h"
+#include "vbsource/ModuleFile.h"
 
 #include <QFile>
 
@@ -34,7 +35,7 @@ void writeJson(const std::vector<Finding>& findings, Output& out) {
 
 } // namespace
 
-int runCheck(const CommandLine& line, const StoreLocation& store, Output& out, Output& /*err*/) {
+int runCheck(const CommandLine& line, const StoreLocation& store, Output& out, Output& err) {
     if (!line.has(QStringLiteral("--project"))) {
         throw UsageError(QStringLiteral("check needs --project"));
     }
@@ -46,14 +47,17 @@ int runCheck(const CommandLine& line, const StoreLocation& store, Output& out, O
         throw UsageError(QStringLiteral("the format must be text or json"));
     }
     const SourceSet sources = collectSources(line.positionals);
+    for (const QString& left : sources.outside) {
+        err << left << '\n';
+    }
 
     RegisterCheck checker(line.has(QStringLiteral("--uncovered")));
     for (const QString& file : sources.files) {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly)) {
+        const auto bytes = vbsource::readModuleFile(file);
+        if (!bytes) {
             throw UsageError(QStringLiteral("cannot read '%1'").arg(file));
         }
-        checker.read(file, f.readAll());
+        checker.read(file, *bytes);
     }
     const bool wholeProject = sources.wholeProject || line.has(QStringLiteral("--all-files"));
     {
@@ -83,7 +87,9 @@ const CommandEntry& checkCommand() {
         "reports each problem as FILE:LINE: KIND: MESSAGE. Kinds: unregistered (a number without a row),\n"
         "duplicate (a number in two procedures, or twice in one), orphan (a row whose number is in no file;\n"
         "only with a .vbp or --all-files), renamed (the row names another procedure), mismatch (the parts\n"
-        "of a handler name different numbers), uncovered (a procedure without a handler; with --uncovered).\n"
+        "of a handler name different numbers), uncovered (a procedure without a handler; with --uncovered),\n"
+        "handled (a procedure that handles its errors itself, without a number; with --uncovered). A\n"
+        "procedure with the comment ' trapwise: skip on or above its header is neither.\n"
         "Reads the store and never writes it.\n",
         {kProjectOption, kFormatOption, OptionRule{QStringLiteral("--all-files"), false},
          OptionRule{QStringLiteral("--uncovered"), false}},

@@ -2,6 +2,7 @@
 #include "register/Commands.h"
 #include "store/StoreOperations.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace tw::reg {
@@ -24,8 +25,9 @@ int runCreate(const CommandLine& line, const StoreLocation& at, Output& out, Out
         return status::Ok;
     }
     const QString dir = QFileInfo(at.address).path();
-    if (!QFileInfo(dir).isDir()) {
-        err << QStringLiteral("The folder '%1' does not exist.\n").arg(dir);
+    // As mkdir -p: the folders on the way are made, one that is there is used.
+    if (!QDir().mkpath(dir)) {
+        err << QStringLiteral("The folder '%1' cannot be made.\n").arg(dir);
         return status::Problems;
     }
     try {

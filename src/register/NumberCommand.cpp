@@ -6,14 +6,18 @@
 #include "register/SourceEdit.h"
 #include "register/SourceFiles.h"
 #include "register/TextCells.h"
+#include "register/Wildcard.h"
 #include "store/ProjectSpelling.h"
 #include "vbsource/AtomicSave.h"
+#include "vbsource/ModuleFile.h"
 #include "vbsource/ModuleReader.h"
 #include "vbsource/Windows1252.h"
 
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,6 +30,7 @@ struct SourceFile {
     QString path;
     QByteArray bytes;
     vbsource::Module module;
+    QStringList lines;
     BareProcedures bare;
 };
 
@@ -36,31 +41,25 @@ struct Edit {
     std::vector<PlannedHandler> handlers;
 };
 
-QByteArray encoded(const QString& text, const QString& file) {
-    const auto bytes = vbsource::encodeWindows1252(text);
-    if (!bytes) {
-        throw Failure(QStringLiteral("'%1' cannot hold the line \"%2\" in its code page, Windows-1252; nothing was "
-                                     "changed.")
-                          .arg(file, printable(text)));
-    }
-    return *bytes;
-}
-
 QString keyword(vbsource::ProcedureKind kind) {
     const std::string_view word = vbsource::keywordOf(kind);
     return QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size()));
 }
 
-std::vector<SourceFile> readFiles(const std::vector<QString>& paths) {
+std::vector<SourceFile> readFiles(const std::vector<QString>& paths, const std::function<bool(const QString&)>& skip) {
     std::vector<SourceFile> files;
     for (const QString& path : paths) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
+        auto bytes = vbsource::readModuleFile(path);
+        if (!bytes) {
             throw UsageError(QStringLiteral("cannot read '%1'").arg(path));
         }
-        SourceFile file{path, f.readAll(), {}, {}};
+        SourceFile file{path, std::move(*bytes), {}, {}, {}};
         file.module = vbsource::readModule(std::string_view(file.bytes.constData(), file.bytes.size()));
-        file.bare = bareProcedures(file.module);
+        const SourceEdit asRead(file.bytes);
+        for (const std::string_view l : asRead.lines()) {
+            file.lines << vbsource::decodeWindows1252(l);
+        }
+        file.bare = bareProcedures(file.module, file.lines, skip);
         files.push_back(std::move(file));
     }
     return files;
@@ -75,16 +74,8 @@ std::vector<Edit> planEdits(const std::vector<SourceFile>& files, const QString&
             continue;
         }
         SourceEdit edit(file.bytes);
-        QStringList lines;
-        for (const std::string_view l : edit.lines()) {
-            lines << vbsource::decodeWindows1252(l);
-        }
-        ModulePlan plan = planModuleHandlers(lines, file.bare.toNumber, typed, file.path, next);
-        for (const LineInsertion& insertion : plan.insertions) {
-            for (const QString& l : insertion.lines) {
-                edit.insertBefore(insertion.beforeLine, encoded(l, file.path));
-            }
-        }
+        ModulePlan plan = planModuleHandlers(file.lines, file.bare.toNumber, typed, file.path, next);
+        edit.apply(plan.edits, file.path);
         for (const PlannedHandler& h : plan.handlers) {
             notes << QStringLiteral("%1:%2: %3 %4 gets err_%5\n")
                          .arg(file.path)
@@ -149,17 +140,22 @@ int runNumber(const CommandLine& line, const StoreLocation& store, Output& out, 
         throw UsageError(QStringLiteral("number needs a project name"));
     }
     const SourceSet sources = collectSources(line.positionals);
+    const QStringList skipPatterns = line.value(QStringLiteral("--skip")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const auto skipped = [&](const QString& name) {
+        return std::any_of(skipPatterns.begin(), skipPatterns.end(),
+                           [&](const QString& pattern) { return matchesWildcard(pattern.trimmed(), name); });
+    };
     // A dry run's standard output is the diff alone, so that it can be applied as it is.
     Output& notes = dryRun ? err : out;
+    for (const QString& left : sources.outside) {
+        notes << left << '\n';
+    }
 
-    const std::vector<SourceFile> files = readFiles(sources.files);
+    const std::vector<SourceFile> files = readFiles(sources.files, skipped);
     std::size_t wanted = 0;
     for (const SourceFile& file : files) {
         for (const SkippedProcedure& skip : file.bare.skipped) {
-            notes << QStringLiteral("%1:%2: skipped: %3 %4\n")
-                         .arg(file.path)
-                         .arg(skip.headerLine + 1)
-                         .arg(printable(skip.name), skip.why);
+            notes << QStringLiteral("%1:%2: skipped: %3\n").arg(file.path).arg(skip.headerLine + 1).arg(skip.why);
         }
         wanted += file.bare.toNumber.size();
     }
@@ -191,13 +187,15 @@ int runNumber(const CommandLine& line, const StoreLocation& store, Output& out, 
 const CommandEntry& numberCommand() {
     static const CommandEntry kEntry{
         "number",
-        "number --project P [--dry-run] FILE...",
-        "Gives every Sub and Function without an On Error statement its own handler, as the window does\n"
-        "with its defaults: the next number of the project, its row in the register, the handler's lines\n"
-        "in the procedure. Property procedures are reported and left alone. All rows are stored in one\n"
-        "transaction and every file is rewritten whole or not at all, keeping its line ends and bytes.\n"
-        "With --dry-run, prints the change as a unified diff and writes nothing.\n",
-        {kProjectOption, OptionRule{QStringLiteral("--dry-run"), false}},
+        "number --project P [--dry-run] [--skip PATTERNS] FILE...",
+        "Gives every procedure that handles no errors its own handler, as the window does with its\n"
+        "defaults: the next number of the project, its row in the register, the handler's lines in the\n"
+        "procedure, ending in the exit of its kind. Procedures with handling of their own, with the\n"
+        "comment ' trapwise: skip on or above the header, or whose names match one of the comma-separated\n"
+        "--skip patterns (* and ? as wildcards) are left alone; one-line procedures are reported. All rows\n"
+        "are stored in one transaction and every file is rewritten whole or not at all, keeping its line\n"
+        "ends and bytes. With --dry-run, prints the change as a unified diff and writes nothing.\n",
+        {kProjectOption, OptionRule{QStringLiteral("--dry-run"), false}, OptionRule{QStringLiteral("--skip"), true}},
         StoreArgument::Option,
         0,
         runNumber};

@@ -1,5 +1,7 @@
 #include "register/RegisterRows.h"
 
+#include "core/HandlerSnippet.h"
+
 #include "store/ProjectSpelling.h"
 #include "store/StoreState.h"
 
@@ -33,13 +35,7 @@ engine::Query registerRows(const std::optional<Variant>& project) {
 }
 
 std::string_view exitStatementText(std::int64_t exitField) {
-    if (exitField == 1) {
-        return "Exit Function";
-    }
-    if (exitField == 2) {
-        return "Exit Sub";
-    }
-    return "Resume Next";
+    return exitStatementOfChoice(exitField);
 }
 
 engine::Query registerRowsChosen(engine::Database& db, const CommandLine& line) {

@@ -1,5 +1,9 @@
 #include "register/SourceEdit.h"
 
+#include "platform/Failure.h"
+#include "register/TextCells.h"
+#include "vbsource/Windows1252.h"
+
 #include <algorithm>
 
 namespace tw::reg {
@@ -37,83 +41,137 @@ SourceEdit::SourceEdit(const QByteArray& bytes) : m_bytes(bytes), m_lineEnd("\r\
 }
 
 void SourceEdit::insertBefore(int index, QByteArray line) {
-    m_inserts[index].push_back(std::move(line));
+    m_changes[index].added.push_back(std::move(line));
+}
+
+void SourceEdit::replace(int index, int count, std::vector<QByteArray> lines) {
+    Change& change = m_changes[index];
+    change.removed = count;
+    for (QByteArray& line : lines) {
+        change.added.push_back(std::move(line));
+    }
+}
+
+void SourceEdit::apply(const std::vector<vbsource::TextEdit>& edits, const QString& file) {
+    std::vector<std::pair<const vbsource::TextEdit*, std::vector<QByteArray>>> encoded;
+    for (const vbsource::TextEdit& e : edits) {
+        std::vector<QByteArray> lines;
+        for (const QString& line : e.newLines) {
+            const auto bytes = vbsource::encodeWindows1252(line);
+            if (!bytes) {
+                throw Failure(QStringLiteral("'%1' cannot hold the line \"%2\" in its code page, Windows-1252; nothing "
+                                             "was changed.")
+                                  .arg(file, printable(line)));
+            }
+            lines.push_back(*bytes);
+        }
+        encoded.emplace_back(&e, std::move(lines));
+    }
+    for (auto& [e, lines] : encoded) {
+        if (e->oldLines.isEmpty()) {
+            for (QByteArray& line : lines) {
+                insertBefore(e->line, std::move(line));
+            }
+        } else {
+            replace(e->line, static_cast<int>(e->oldLines.size()), std::move(lines));
+        }
+    }
 }
 
 QByteArray SourceEdit::result() const {
     QByteArray out;
     out.reserve(m_bytes.size() + 1024);
-    const auto put = [&](int index) {
-        const auto at = m_inserts.find(index);
-        if (at == m_inserts.end()) {
-            return;
-        }
-        for (const QByteArray& line : at->second) {
+    const auto put = [&](const Change& change) {
+        for (const QByteArray& line : change.added) {
             out.append(line);
             out.append(m_lineEnd.data(), static_cast<qsizetype>(m_lineEnd.size()));
         }
     };
     const int n = static_cast<int>(m_lines.size());
+    auto change = m_changes.begin();
     for (int i = 0; i < n; ++i) {
-        put(i);
+        if (change != m_changes.end() && change->first == i) {
+            put(change->second);
+            const int removed = change->second.removed;
+            ++change;
+            if (removed > 0) {
+                i += removed - 1;
+                continue;
+            }
+        }
         out.append(m_lines[i].data(), static_cast<qsizetype>(m_lines[i].size()));
         out.append(m_ends[i].data(), static_cast<qsizetype>(m_ends[i].size()));
     }
-    // Lines after a last line without line end need one to stand on lines of their own.
-    if (m_inserts.count(n) > 0 && m_ends.back().empty() && !m_lines.back().empty()) {
-        out.append(m_lineEnd.data(), static_cast<qsizetype>(m_lineEnd.size()));
+    if (change != m_changes.end() && change->first == n) {
+        // Lines after a last line without line end need one to stand on lines of their own.
+        if (m_ends.back().empty() && !m_lines.back().empty()) {
+            out.append(m_lineEnd.data(), static_cast<qsizetype>(m_lineEnd.size()));
+        }
+        put(change->second);
     }
-    put(n);
     return out;
 }
 
 QByteArray SourceEdit::unifiedDiff(const QByteArray& name) const {
     constexpr int kContext = 3;
     QByteArray out;
-    if (m_inserts.empty()) {
+    if (m_changes.empty()) {
         return out;
     }
-    out += "--- a/" + name + "\n+++ b/" + name + "\n";
+    out += "--- a/" + name + "\t\n+++ b/" + name + "\t\n";
     // The empty text after a final line end is no line of the file.
     int n = static_cast<int>(m_lines.size());
     if (n > 1 && m_lines.back().empty()) {
         --n;
     }
-    int addedBefore = 0; // lines inserted ahead of the current hunk
-    auto it = m_inserts.begin();
-    while (it != m_inserts.end()) {
-        // A hunk takes every insertion whose context touches the previous one's.
+    const auto put = [&](char mark, int i) {
+        out += mark;
+        out.append(m_lines[i].data(), static_cast<qsizetype>(m_lines[i].size()));
+        out += newLine(m_ends[i]);
+        if (m_ends[i].empty()) {
+            out += "\\ No newline at end of file\n";
+        }
+    };
+    int addedBefore = 0; // lines added, less those taken out, ahead of the current hunk
+    auto it = m_changes.begin();
+    while (it != m_changes.end()) {
+        // A hunk takes every change whose context touches the previous one's.
         auto last = it;
-        int added = static_cast<int>(it->second.size());
+        int delta = static_cast<int>(it->second.added.size()) - it->second.removed;
         auto next = std::next(it);
-        while (next != m_inserts.end() && next->first - last->first <= 2 * kContext) {
+        while (next != m_changes.end() && next->first - (last->first + last->second.removed) <= 2 * kContext) {
             last = next;
-            added += static_cast<int>(next->second.size());
+            delta += static_cast<int>(next->second.added.size()) - next->second.removed;
             ++next;
         }
         const int from = std::max(0, it->first - kContext);
-        const int to = std::min(n, last->first + kContext);
+        const int to = std::min(n, last->first + last->second.removed + kContext);
         const int oldCount = to - from;
+        const int newCount = oldCount + delta;
         const int oldStart = oldCount == 0 ? from : from + 1;
-        const int newStart = from + addedBefore + (oldCount + added == 0 ? 0 : 1);
+        const int newStart = from + addedBefore + (newCount == 0 ? 0 : 1);
         out += "@@ -" + QByteArray::number(oldStart) + ',' + QByteArray::number(oldCount) + " +" +
-               QByteArray::number(newStart) + ',' + QByteArray::number(oldCount + added) + " @@\n";
-        for (int i = from; i <= to; ++i) {
-            if (const auto at = m_inserts.find(i); at != m_inserts.end()) {
-                for (const QByteArray& line : at->second) {
+               QByteArray::number(newStart) + ',' + QByteArray::number(newCount) + " @@\n";
+        auto change = it;
+        int i = from;
+        while (i <= to) {
+            if (change != next && change->first == i) {
+                for (int r = 0; r < change->second.removed; ++r) {
+                    put('-', i + r);
+                }
+                for (const QByteArray& line : change->second.added) {
                     out += '+' + line + newLine(m_lineEnd);
                 }
+                i += change->second.removed;
+                ++change;
+                continue;
             }
             if (i < to) {
-                out += ' ';
-                out.append(m_lines[i].data(), static_cast<qsizetype>(m_lines[i].size()));
-                out += newLine(m_ends[i]);
-                if (m_ends[i].empty()) {
-                    out += "\\ No newline at end of file\n";
-                }
+                put(' ', i);
             }
+            ++i;
         }
-        addedBefore += added;
+        addedBefore += delta;
         it = next;
     }
     return out;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "vbsource/TextEdit.h"
+
 #include <QByteArray>
+#include <QString>
 
 #include <map>
 #include <string_view>
@@ -19,12 +22,18 @@ public:
     /// Puts a line (without line end) before the existing line index; lines put at one place keep
     /// their order. Index == lines().size() appends.
     void insertBefore(int index, QByteArray line);
-    bool changed() const { return !m_inserts.empty(); }
+    /// Takes out count lines from index on and puts the lines given in their place.
+    void replace(int index, int count, std::vector<QByteArray> lines);
+    /// Applies planned edits, each line in Windows-1252. Fails with a Failure naming the file and
+    /// the line when a character has no byte in that code page; nothing is applied then.
+    void apply(const std::vector<vbsource::TextEdit>& edits, const QString& file);
+    bool changed() const { return !m_changes.empty(); }
 
     /// The new bytes: inserted lines end in the file's own line end (its first one; CRLF in a file
     /// that has none).
     QByteArray result() const;
-    /// The change as a unified diff with three lines of context, under the name given.
+    /// The change as a unified diff with three lines of context, under the name given. A tab ends
+    /// each name, so that a name with spaces reads the same to every tool that applies it.
     QByteArray unifiedDiff(const QByteArray& name) const;
 
 private:
@@ -32,7 +41,12 @@ private:
     std::vector<std::string_view> m_lines;
     std::vector<std::string_view> m_ends;
     std::string_view m_lineEnd;
-    std::map<int, std::vector<QByteArray>> m_inserts;
+    struct Change {
+        int removed = 0;
+        std::vector<QByteArray> added;
+    };
+    /// By the first line each change takes out or goes in before.
+    std::map<int, Change> m_changes;
 };
 
 } // namespace tw::reg

@@ -17,8 +17,41 @@ namespace {
 
 bool isModuleFile(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("bas") || suffix == QLatin1String("cls") || suffix == QLatin1String("frm") ||
-           suffix == QLatin1String("ctl");
+    static const QStringList kSuffixes = {QStringLiteral("bas"), QStringLiteral("cls"), QStringLiteral("frm"),
+                                          QStringLiteral("ctl"), QStringLiteral("pag"), QStringLiteral("dob"),
+                                          QStringLiteral("dsr")};
+    return kSuffixes.contains(suffix);
+}
+
+/// The file that a relative member path names under folder, each step matched without regard to
+/// letter case when the exact name is not there; empty when there is none.
+QString onDisk(const QString& folder, const QString& relative) {
+    QString at = folder;
+    const QStringList steps = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& step : steps) {
+        const QString exact = at + QLatin1Char('/') + step;
+        if (QFileInfo::exists(exact)) {
+            at = exact;
+            continue;
+        }
+        const QStringList names = QDir(at).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const auto same = std::find_if(names.begin(), names.end(), [&](const QString& name) {
+            return name.compare(step, Qt::CaseInsensitive) == 0;
+        });
+        if (same == names.end()) {
+            return {};
+        }
+        at += QLatin1Char('/') + *same;
+    }
+    return QFileInfo(at).isFile() ? QDir::cleanPath(at) : QString();
+}
+
+/// Whether a member path leaves the project's folder: absolute, on a drive, or climbing out.
+bool leavesFolder(const QString& relative) {
+    if (relative.startsWith(QLatin1Char('/')) || (relative.size() >= 2 && relative.at(1) == QLatin1Char(':'))) {
+        return true;
+    }
+    return QDir::cleanPath(relative).startsWith(QLatin1String(".."));
 }
 
 class Collector {
@@ -52,15 +85,24 @@ public:
         const QByteArray bytes = file.readAll();
         const vbsource::Project project = vbsource::readProject(std::string_view(bytes.constData(), bytes.size()));
         const QString folder = QFileInfo(vbp).path();
+        bool whole = true;
         for (const vbsource::ProjectMember& m : project.members) {
-            const QString member =
-                QDir::cleanPath(folder + QLatin1Char('/') + QString::fromLocal8Bit(m.path.data(), m.path.size()));
-            if (!QFileInfo(member).isFile()) {
-                throw UsageError(QStringLiteral("'%1' names '%2', which is not there").arg(vbp, member));
+            const QString relative = QString::fromLocal8Bit(m.path.data(), static_cast<qsizetype>(m.path.size()));
+            if (leavesFolder(relative)) {
+                m_set.outside
+                    << QStringLiteral("'%1' names '%2', outside its folder; it was left alone").arg(vbp, relative);
+                whole = false;
+                continue;
+            }
+            const QString member = onDisk(folder, QDir::cleanPath(relative));
+            if (member.isEmpty()) {
+                throw UsageError(QStringLiteral("'%1' names '%2', which is not there")
+                                     .arg(vbp, QDir::cleanPath(folder + QLatin1Char('/') + relative)));
             }
             add(member);
         }
-        m_set.wholeProject = true;
+        // With a member left out, the files read are not the whole project.
+        m_set.wholeProject = m_set.wholeProject || whole;
     }
     SourceSet take() { return std::move(m_set); }
 

@@ -1,33 +1,39 @@
 #pragma once
 
+#include "vbsource/ModuleReader.h"
+#include "vbsource/TextEdit.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <variant>
+#include <vector>
 
 namespace tw::vbsource {
-
-/// Where the handler's pieces go: lines inserted after one line and before another.
-struct HandlerInsertion {
-    /// The statement goes in after this line (the header's last line).
-    int afterLine = 0;
-    QStringList head;
-    /// The rest goes in before this line (the procedure's End line).
-    int beforeLine = 0;
-    QStringList tail;
-};
 
 /// Why nothing is inserted, as the user is told.
 struct Refusal {
     QString message;
 };
 
+using HandlerPlan = std::variant<std::vector<TextEdit>, Refusal>;
+
 /// Plans putting the handler text (lines split by CR, as the add-in builds it) into the procedure
-/// that holds caretLine (0-based) of the module whose lines are given: the On Error statement
-/// right after the header, then before the End line the procedure's own exit, the label, the
-/// message and the exit statement, indented like the body. Refuses when the caret is in no
-/// procedure, when the text is no handler, or when the procedure has an On Error GoTo err_N.
-std::variant<HandlerInsertion, Refusal> planHandlerInsertion(const QStringList& lines, int caretLine,
-                                                             const QString& handlerText);
+/// p, read from the module whose lines are given: the On Error statement after the header (and
+/// the Attribute lines or #End If that belong to it), then before the End statement the
+/// procedure's own exit, the label, the message and the handler's exit statement, indented like
+/// the body. A statement standing before End on its line stays in the body: the line is split.
+/// Refuses, changing nothing, a procedure that handles errors already, holds a stale err_N label,
+/// carries the skip directive, stands on one line or has no End, a text that is no handler, and a
+/// handler whose exit statement does not leave this kind of procedure.
+HandlerPlan planHandler(const QStringList& lines, const Procedure& p, const QString& handlerText);
+
+/// The same for the procedure that holds caretLine (0-based); refuses when none does.
+HandlerPlan planHandlerInsertion(const QStringList& lines, int caretLine, const QString& handlerText);
+
+/// The same for the procedure of that name (letter case ignored), the first of them; refuses,
+/// naming the procedure the caret is in, when the module has none of that name.
+HandlerPlan planHandlerInto(const QStringList& lines, const QString& procedure, int caretLine,
+                            const QString& handlerText);
 
 } // namespace tw::vbsource

@@ -209,18 +209,11 @@ std::optional<int> handlerLabelNumber(std::string_view s) {
     return number->first;
 }
 
-/// One statement of a logical line, without comment; strings still in it.
-struct Statement {
-    std::string_view text;
-    bool endsWithColon = false;
-};
-
-/// Splits a logical line into statements at colons outside strings, drops its comment (' or
-/// Rem) and collects the contents of its string literals.
-void splitStatements(std::string_view line, std::vector<Statement>& statements,
-                     std::vector<std::string_view>& strings) {
-    statements.clear();
-    strings.clear();
+/// Splits a logical line into statements at colons outside strings and drops its comment (' or
+/// Rem). Each statement goes to onStatement(text, endsWithColon) and the contents of each string
+/// literal to onString as they are found, so that no line costs memory by its number of pieces.
+template <typename OnStatement, typename OnString>
+void splitStatements(std::string_view line, OnStatement&& onStatement, OnString&& onString) {
     const std::size_t n = line.size();
     // Rem is a comment only where a statement begins.
     const auto remAt = [&](std::size_t pos) {
@@ -254,7 +247,7 @@ void splitStatements(std::string_view line, std::vector<Statement>& statements,
                 }
                 break;
             }
-            strings.push_back(line.substr(open, i - open));
+            onString(line.substr(open, i - open));
             if (i < n) {
                 ++i;
             }
@@ -263,15 +256,58 @@ void splitStatements(std::string_view line, std::vector<Statement>& statements,
         } else if (i + 1 < n && line[i + 1] == '=') {
             i += 2; // a named argument's :=
         } else {
-            statements.push_back({trimmed(line.substr(start, i - start)), true});
+            onStatement(trimmed(line.substr(start, i - start)), true);
             start = ++i;
             comment = remAt(start);
         }
     }
     const std::string_view last = trimmed(line.substr(start, i - start));
     if (!last.empty()) {
-        statements.push_back({last, false});
+        onStatement(last, false);
     }
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+/// The statement without the line number it may start with ("10    On Error GoTo X").
+std::string_view withoutLineNumber(std::string_view statement) {
+    std::size_t i = 0;
+    while (i < statement.size() && isDigit(statement[i])) {
+        ++i;
+    }
+    if (i == 0 || (i < statement.size() && !isSpace(statement[i]))) {
+        return statement;
+    }
+    return trimmed(statement.substr(i));
+}
+
+bool isWord(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), isWordChar);
+}
+
+/// The text of a line's comment after its apostrophe; empty when it has none.
+std::string_view commentOf(std::string_view line) {
+    bool inString = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"') {
+            inString = !inString;
+        } else if (line[i] == '\'' && !inString) {
+            return trimmed(line.substr(i + 1));
+        }
+    }
+    return {};
+}
+
+/// "' trapwise: skip", in any letter case, maybe followed by a reason.
+bool isSkipDirective(std::string_view comment) {
+    constexpr std::string_view tool = "trapwise:";
+    if (!startsWithNoCase(comment, tool)) {
+        return false;
+    }
+    const std::string_view rest = trimmed(comment.substr(tool.size()));
+    return startsWithNoCase(rest, "skip") && (rest.size() == 4 || !isWordChar(rest[4]));
 }
 
 struct Header {
@@ -345,23 +381,35 @@ bool isProcedureEnd(std::string_view statement) {
            words.rest().empty();
 }
 
-bool isOnError(std::string_view statement) {
-    if (statement.empty() || lower(statement[0]) != 'o') {
-        return false;
-    }
-    Words words(statement);
-    return isKeyword(words.next(), "on") && isKeyword(words.next(), "error");
-}
+enum class OnErrorForm { NotOnError, Numbered, Reset, Own };
 
-std::optional<int> onErrorGoToNumber(std::string_view statement) {
+/// What an On Error (or On Local Error) statement does, and the N of "GoTo err_N".
+std::pair<OnErrorForm, int> onErrorStatement(std::string_view statement) {
     if (statement.empty() || lower(statement[0]) != 'o') {
-        return std::nullopt;
+        return {OnErrorForm::NotOnError, 0};
     }
     Words words(statement);
-    if (!isKeyword(words.next(), "on") || !isKeyword(words.next(), "error") || !isKeyword(words.next(), "goto")) {
-        return std::nullopt;
+    if (!isKeyword(words.next(), "on")) {
+        return {OnErrorForm::NotOnError, 0};
     }
-    return handlerLabelNumber(words.rest());
+    std::string_view word = words.next();
+    if (isKeyword(word, "local")) {
+        word = words.next();
+    }
+    if (!isKeyword(word, "error")) {
+        return {OnErrorForm::NotOnError, 0};
+    }
+    if (!isKeyword(words.next(), "goto")) {
+        return {OnErrorForm::Own, 0}; // Resume Next
+    }
+    const std::string_view target = words.rest();
+    if (target == "0" || target == "-1") {
+        return {OnErrorForm::Reset, 0};
+    }
+    if (const auto number = handlerLabelNumber(target)) {
+        return {OnErrorForm::Numbered, *number};
+    }
+    return {OnErrorForm::Own, 0};
 }
 
 std::optional<int> messageNumber(std::string_view literal) {
@@ -408,7 +456,19 @@ bool isPlainLine(std::string_view t) {
     while (w < t.size() && isWordChar(t[w])) {
         ++w;
     }
-    const std::string_view word = t.substr(0, w);
+    std::size_t from = 0;
+    if (w > 0 && std::all_of(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(w), isDigit)) {
+        // A line number: the statement is the word after it.
+        from = w;
+        while (from < t.size() && isSpace(t[from])) {
+            ++from;
+        }
+        w = from;
+        while (w < t.size() && isWordChar(t[w])) {
+            ++w;
+        }
+    }
+    const std::string_view word = t.substr(from, w - from);
     if (isKeyword(word, "rem")) {
         return true;
     }
@@ -509,19 +569,60 @@ std::vector<std::string_view> splitLines(std::string_view text) {
     return lines;
 }
 
+namespace {
+
+/// What the reader knows of the procedure it is in, beyond the procedure itself.
+struct OpenProcedure {
+    Procedure* procedure = nullptr;
+    /// The #If depth of its header.
+    int depth = 0;
+    /// An #Else or #ElseIf of the header's #If has come: a header now is another form of it.
+    bool sawElse = false;
+    /// Alternative headers were read; the #End If that closes them ends the header.
+    bool alternatives = false;
+    /// No statement since the header: Attribute lines still belong to it.
+    bool bare = true;
+};
+
+/// Follows #If, #Else and #End If: a header in each branch is one procedure whose body starts
+/// after the #End If.
+void readDirective(std::string_view t, int line, int& depth, OpenProcedure& open) {
+    Words words(t.substr(1));
+    const std::string_view word = words.next();
+    if (isKeyword(word, "if")) {
+        ++depth;
+    } else if (isKeyword(word, "else") || isKeyword(word, "elseif")) {
+        if (open.procedure != nullptr && depth > 0 && open.depth == depth) {
+            open.sawElse = true;
+        }
+    } else if (isKeyword(word, "end")) {
+        if (open.procedure != nullptr && open.alternatives && open.depth == depth) {
+            open.procedure->bodyAfterLine = line;
+            open.depth = depth - 1;
+            open.sawElse = false;
+            open.alternatives = false;
+            open.bare = true;
+        }
+        depth = std::max(0, depth - 1);
+    }
+}
+
+} // namespace
+
 Module readModule(std::string_view text) {
     Module module;
     LineCursor lines(text);
     module.codeLine = skipHeader(lines, module);
 
     std::string joined;
-    std::vector<Statement> statements;
-    std::vector<std::string_view> strings;
-    Procedure* open = nullptr;
+    OpenProcedure open;
+    int depth = 0;
+    std::string_view previous;
     while (!lines.atEnd()) {
         const int first = lines.index();
         std::string_view logical = lines.line();
         std::string_view t = trimmed(logical);
+        std::string_view lastPhysical = logical;
         if (continues(t)) {
             joined.clear();
             while (true) {
@@ -529,6 +630,7 @@ Module readModule(std::string_view text) {
                 const bool more = continues(piece) && lines.hasNext();
                 joined.append(more ? piece.substr(0, piece.size() - 1) : piece);
                 if (!more) {
+                    lastPhysical = lines.line();
                     break;
                 }
                 joined.push_back(' ');
@@ -539,14 +641,40 @@ Module readModule(std::string_view text) {
         }
         const int last = lines.index();
         lines.advance();
+        const std::string_view above = previous;
+        previous = lastPhysical;
 
-        if (isPlainLine(t)) {
+        if (!t.empty() && t.front() == '#') {
+            readDirective(t, last, depth, open);
             continue;
         }
-        splitStatements(logical, statements, strings);
-        for (std::size_t s = 0; s < statements.size(); ++s) {
-            const Statement& statement = statements[s];
-            if (const auto header = procedureHeader(statement.text)) {
+        if (open.procedure != nullptr && open.bare && startsWithNoCase(t, "attribute ")) {
+            open.procedure->bodyAfterLine = last;
+            continue;
+        }
+        if (isPlainLine(t)) {
+            if (open.procedure != nullptr && !t.empty() && t.front() != '\'') {
+                open.bare = false;
+            }
+            continue;
+        }
+        int index = 0;
+        bool codeBefore = false; // a statement other than a label stands before the current one
+        const auto onStatement = [&](std::string_view statement, bool endsWithColon) {
+            const int s = index++;
+            if (s == 0) {
+                statement = withoutLineNumber(statement);
+            }
+            if (statement.empty()) {
+                return;
+            }
+            if (const auto header = procedureHeader(statement)) {
+                if (open.procedure != nullptr && open.sawElse && open.depth == depth) {
+                    open.alternatives = true;
+                    open.bare = true;
+                    open.procedure->bodyAfterLine = last;
+                    return;
+                }
                 Procedure p;
                 p.kind = header->kind;
                 p.name = std::string(header->name);
@@ -554,33 +682,57 @@ Module readModule(std::string_view text) {
                 p.isStatic = header->isStatic;
                 p.headerLine = first;
                 p.headerLastLine = last;
+                p.bodyAfterLine = last;
+                p.skipped = isSkipDirective(commentOf(lastPhysical)) ||
+                            (trimmed(above).starts_with('\'') && isSkipDirective(commentOf(above)));
                 module.procedures.push_back(std::move(p));
-                open = &module.procedures.back();
-            } else if (open == nullptr) {
-                continue;
-            } else if (isProcedureEnd(statement.text)) {
-                open->endLine = first;
-                open = nullptr;
-            } else if (const auto goTo = onErrorGoToNumber(statement.text)) {
-                open->errorGoTos.push_back(*goTo);
-                open->errorGoToLines.push_back(first);
-                open->hasOnError = true;
-            } else if (const auto label =
-                           s == 0 && statement.endsWithColon ? handlerLabelNumber(statement.text) : std::nullopt) {
-                open->errorLabels.push_back(*label);
-                open->errorLabelLines.push_back(first);
-            } else if (isOnError(statement.text)) {
-                open->hasOnError = true;
+                open = OpenProcedure{&module.procedures.back(), depth};
+                codeBefore = false;
+                return;
             }
-        }
-        if (open != nullptr) {
-            for (const std::string_view literal : strings) {
-                if (const auto number = messageNumber(literal)) {
-                    open->errorMessages.push_back(*number);
-                    open->errorMessageLines.push_back(first);
+            Procedure* const p = open.procedure;
+            if (p == nullptr) {
+                return;
+            }
+            if (isProcedureEnd(statement)) {
+                // On the header's own line it is a one-line procedure, however many lines that takes.
+                const bool oneLine = p->headerLine == first;
+                p->endLine = oneLine ? last : first;
+                p->endShared = !oneLine && codeBefore;
+                p->endContinued = !oneLine && last != first;
+                open = OpenProcedure{};
+                return;
+            }
+            open.bare = false;
+            const std::optional<int> handlerLabel =
+                s == 0 && endsWithColon ? handlerLabelNumber(statement) : std::nullopt;
+            const bool isLabel = s == 0 && endsWithColon && (handlerLabel || isWord(statement));
+            codeBefore = codeBefore || !isLabel;
+            const auto [form, number] = onErrorStatement(statement);
+            if (form == OnErrorForm::Numbered) {
+                p->errorGoTos.push_back(number);
+                p->errorGoToLines.push_back(first);
+                p->handling = Handling::Numbered;
+            } else if (form == OnErrorForm::Own) {
+                if (p->handling == Handling::None) {
+                    p->handling = Handling::Own;
                 }
+            } else if (handlerLabel) {
+                p->errorLabels.push_back(*handlerLabel);
+                p->errorLabelLines.push_back(first);
             }
-        }
+            p->hasOnError = p->handling != Handling::None;
+        };
+        const auto onString = [&](std::string_view literal) {
+            if (open.procedure == nullptr) {
+                return;
+            }
+            if (const auto number = messageNumber(literal)) {
+                open.procedure->errorMessages.push_back(*number);
+                open.procedure->errorMessageLines.push_back(first);
+            }
+        };
+        splitStatements(logical, onStatement, onString);
     }
     return module;
 }
@@ -610,6 +762,15 @@ std::string_view keywordOf(ProcedureKind kind) {
         return "Property Set";
     }
     return "Sub";
+}
+
+bool exitLeaves(std::string_view exitStatement, ProcedureKind kind) {
+    const std::string_view t = trimmed(exitStatement);
+    if (equalsNoCase(t, "Resume Next")) {
+        return true;
+    }
+    Words words(t);
+    return equalsNoCase(words.next(), "exit") && equalsNoCase(words.rest(), exitStatementOf(kind).substr(5));
 }
 
 std::string_view exitStatementOf(ProcedureKind kind) {

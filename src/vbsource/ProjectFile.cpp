@@ -39,6 +39,15 @@ std::optional<MemberKind> memberKind(std::string_view key) {
     if (equalsNoCase(key, "UserControl")) {
         return MemberKind::UserControl;
     }
+    if (equalsNoCase(key, "PropertyPage")) {
+        return MemberKind::PropertyPage;
+    }
+    if (equalsNoCase(key, "UserDocument")) {
+        return MemberKind::UserDocument;
+    }
+    if (equalsNoCase(key, "Designer")) {
+        return MemberKind::Designer;
+    }
     return std::nullopt;
 }
 
@@ -64,7 +73,7 @@ Project readProject(std::string_view text) {
         if (!kind) {
             continue;
         }
-        // Modules and classes are listed as "Name; path", forms and controls by path alone.
+        // Modules and classes are listed as "Name; path", the others by path alone.
         if (const std::size_t semicolon = value.find(';');
             semicolon != std::string_view::npos && (*kind == MemberKind::Module || *kind == MemberKind::Class)) {
             value = trimmed(value.substr(semicolon + 1));

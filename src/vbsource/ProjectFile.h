@@ -6,7 +6,7 @@
 
 namespace tw::vbsource {
 
-enum class MemberKind { Module, Class, Form, UserControl };
+enum class MemberKind { Module, Class, Form, UserControl, PropertyPage, UserDocument, Designer };
 
 struct ProjectMember {
     MemberKind kind = MemberKind::Module;

@@ -706,9 +706,9 @@ TEST_P(RegisterOnBothTest, NumberGivesEachProcedureAHandlerAndCheckIsThenClean) 
         {QStringLiteral("number"), QStringLiteral("--project"), QStringLiteral("Demo"), QStringLiteral("Demo.vbp")});
 
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("Invoice.cls:8: skipped: Amount is a Property Get")))
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Invoice.cls:8: Property Get Amount gets err_32764")))
         << run.out.toStdString();
-    EXPECT_EQ(rowCount(store()), 4);
+    EXPECT_EQ(rowCount(store()), 5);
     const QByteArray billing = readFile(path(QStringLiteral("Billing.bas")));
     EXPECT_TRUE(
         billing.contains("Private Sub Reset()\r\n    On Error GoTo err_32766\r\n    Dim i As Integer\r\n    i = "
@@ -719,7 +719,7 @@ TEST_P(RegisterOnBothTest, NumberGivesEachProcedureAHandlerAndCheckIsThenClean) 
     EXPECT_TRUE(readFile(path(QStringLiteral("frmOrder.frm"))).contains("Me.Caption = \"Caf\xe9\"\r\n"));
     // A function that already ends in its exit gets no second one.
     EXPECT_TRUE(readFile(path(QStringLiteral("Invoice.cls")))
-                    .contains("    Check = m > 0\r\n    Exit Function\r\n\r\nerr_32764:\r\n"));
+                    .contains("    Check = m > 0\r\n    Exit Function\r\n\r\nerr_32763:\r\n"));
 
     const Outcome check = tool({QStringLiteral("check"), QStringLiteral("--project=Demo"), QStringLiteral("Demo.vbp")});
     EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
@@ -808,10 +808,10 @@ TEST_P(RegisterOnBothTest, NumberDryRunPrintsADiffAndWritesNothing) {
                               QStringLiteral("Demo.vbp")});
 
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("--- a/Billing.bas\n+++ b/Billing.bas\n@@ -2,12 +2,24 @@\n")))
+    EXPECT_TRUE(run.out.contains(QStringLiteral("--- a/Billing.bas\t\n+++ b/Billing.bas\t\n@@ -2,12 +2,24 @@\n")))
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("\r\n+    On Error GoTo err_32767\r\n     Total = a * 2\r\n")));
-    EXPECT_TRUE(run.out.startsWith(QStringLiteral("--- a/Billing.bas\n"))) << "the diff alone, ready to apply";
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("--- a/Billing.bas\t\n"))) << "the diff alone, ready to apply";
     EXPECT_TRUE(run.err.contains(QStringLiteral("Billing.bas:4: Function Total gets err_32767")));
     EXPECT_EQ(snapshot(), before);
 }

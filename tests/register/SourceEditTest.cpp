@@ -32,7 +32,7 @@ TEST(SourceEditTest, TheDiffHasAHunkPerDistantChangeWithThreeLinesOfContext) {
     edit.insertBefore(2, "new A");  // before l3
     edit.insertBefore(15, "new B"); // before l16
 
-    EXPECT_EQ(edit.unifiedDiff("M.bas"), QByteArray("--- a/M.bas\n+++ b/M.bas\n"
+    EXPECT_EQ(edit.unifiedDiff("M.bas"), QByteArray("--- a/M.bas\t\n+++ b/M.bas\t\n"
                                                     "@@ -1,5 +1,6 @@\n l1\n l2\n+new A\n l3\n l4\n l5\n"
                                                     "@@ -13,6 +14,7 @@\n l13\n l14\n l15\n+new B\n l16\n l17\n l18\n"));
 }
@@ -42,8 +42,9 @@ TEST(SourceEditTest, NearChangesShareOneHunk) {
     edit.insertBefore(1, "a");
     edit.insertBefore(7, "b");
 
-    EXPECT_EQ(edit.unifiedDiff("f"), QByteArray("--- a/f\n+++ b/f\n@@ -1,9 +1,11 @@\n 1\n+a\n 2\n 3\n 4\n 5\n 6\n 7\n"
-                                                "+b\n 8\n 9\n"));
+    EXPECT_EQ(edit.unifiedDiff("f"),
+              QByteArray("--- a/f\t\n+++ b/f\t\n@@ -1,9 +1,11 @@\n 1\n+a\n 2\n 3\n 4\n 5\n 6\n 7\n"
+                         "+b\n 8\n 9\n"));
 }
 
 TEST(SourceEditTest, ALastLineWithoutLineEndIsMarkedInTheDiff) {
@@ -51,14 +52,14 @@ TEST(SourceEditTest, ALastLineWithoutLineEndIsMarkedInTheDiff) {
     edit.insertBefore(1, "a");
 
     EXPECT_EQ(edit.unifiedDiff("f"),
-              QByteArray("--- a/f\n+++ b/f\n@@ -1,2 +1,3 @@\n 1\n+a\n 2\n\\ No newline at end of file\n"));
+              QByteArray("--- a/f\t\n+++ b/f\t\n@@ -1,2 +1,3 @@\n 1\n+a\n 2\n\\ No newline at end of file\n"));
 }
 
 TEST(SourceEditTest, DiffLinesEndAsTheFilesLinesDoSoTheDiffApplies) {
     SourceEdit edit(QByteArray("a\r\nb\r\n"));
     edit.insertBefore(1, "x");
 
-    EXPECT_EQ(edit.unifiedDiff("f"), QByteArray("--- a/f\n+++ b/f\n@@ -1,2 +1,3 @@\n a\r\n+x\r\n b\r\n"));
+    EXPECT_EQ(edit.unifiedDiff("f"), QByteArray("--- a/f\t\n+++ b/f\t\n@@ -1,2 +1,3 @@\n a\r\n+x\r\n b\r\n"));
 }
 
 } // namespace

@@ -57,11 +57,10 @@ private:
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreToolOnBothTest, test::kBothStores, test::storeKindName);
 
-TEST_F(StoreToolTest, CreateMakesAnEmptyStoreWithBothTables) {
-    ASSERT_TRUE(QDir(dir()).mkdir(QStringLiteral("data")));
-    const QString store = path(QStringLiteral("data/Tallowin.mdb"));
+TEST_F(StoreToolTest, CreateMakesAnEmptyStoreWithBothTablesAndTheFoldersOnTheWay) {
+    const QString store = path(QStringLiteral("data/new team/Tallowin.mdb"));
 
-    const ToolRun run = runTool({QStringLiteral("create"), path(QStringLiteral("data"))});
+    const ToolRun run = runTool({QStringLiteral("create"), path(QStringLiteral("data/new team"))});
 
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     engine::Database db = engine::Database::open(store);

@@ -29,7 +29,7 @@ TEST(HandlerPiecesTest, EachPieceKeepsTheLineItStandsOn) {
 struct OnErrorCase {
     const char* name;
     const char* body;
-    bool hasOnError;
+    Handling handling;
 };
 
 void PrintTo(const OnErrorCase& c, std::ostream* os) {
@@ -38,24 +38,33 @@ void PrintTo(const OnErrorCase& c, std::ostream* os) {
 
 class OnErrorTest : public ::testing::TestWithParam<OnErrorCase> {};
 
-TEST_P(OnErrorTest, AnyOnErrorStatementCounts) {
+TEST_P(OnErrorTest, TellsNumberedFromOwnHandlingAndFromNone) {
     const Module m = readModule(std::string("Function F()\n") + GetParam().body + "\nEnd Function\n");
     ASSERT_EQ(m.procedures.size(), 1u);
-    EXPECT_EQ(m.procedures.front().hasOnError, GetParam().hasOnError);
+    EXPECT_EQ(m.procedures.front().handling, GetParam().handling);
+    EXPECT_EQ(m.procedures.front().hasOnError, GetParam().handling != Handling::None);
 }
 
-INSTANTIATE_TEST_SUITE_P(Statements, OnErrorTest,
-                         ::testing::Values(OnErrorCase{"GoToHandler", "On Error GoTo err_1", true},
-                                           OnErrorCase{"ResumeNext", "on error resume next", true},
-                                           OnErrorCase{"GoToZero", "On Error GoTo 0", true},
-                                           OnErrorCase{"AfterAStatement", "x = 1: On Error GoTo Fail", true},
-                                           OnErrorCase{"FirstOfTwo", "On Error Resume Next: x = 1", true},
-                                           OnErrorCase{"InAComment", "' On Error Resume Next", false},
-                                           OnErrorCase{"InAString", "s = \"On Error\"", false},
-                                           OnErrorCase{"None", "x = 1", false}),
-                         [](const ::testing::TestParamInfo<OnErrorCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Statements, OnErrorTest,
+    ::testing::Values(OnErrorCase{"GoToHandler", "On Error GoTo err_1", Handling::Numbered},
+                      OnErrorCase{"ResumeNext", "on error resume next", Handling::Own},
+                      OnErrorCase{"GoToZeroAlone", "On Error GoTo 0", Handling::None},
+                      OnErrorCase{"GoToMinusOneAlone", "On Error GoTo -1", Handling::None},
+                      OnErrorCase{"GoToZeroAfterOwn", "On Error GoTo Fail\nOn Error GoTo 0", Handling::Own},
+                      OnErrorCase{"NumberedBeatsOwn", "On Error Resume Next\nOn Error GoTo err_2", Handling::Numbered},
+                      OnErrorCase{"AfterAStatement", "x = 1: On Error GoTo Fail", Handling::Own},
+                      OnErrorCase{"FirstOfTwo", "On Error Resume Next: x = 1", Handling::Own},
+                      OnErrorCase{"OnLocalError", "On Local Error GoTo err_3", Handling::Numbered},
+                      OnErrorCase{"OnLocalErrorResumeNext", "on local error resume next", Handling::Own},
+                      OnErrorCase{"AfterALineNumber", "10    On Error GoTo err_4", Handling::Numbered},
+                      OnErrorCase{"AfterALabel", "Start: On Error GoTo Fail", Handling::Own},
+                      OnErrorCase{"AfterLineNumberAndColon", "20: On Error Resume Next", Handling::Own},
+                      OnErrorCase{"InAComment", "' On Error Resume Next", Handling::None},
+                      OnErrorCase{"InAString", "s = \"On Error\"", Handling::None},
+                      OnErrorCase{"ANumberIsNoStatement", "10 x = 1", Handling::None},
+                      OnErrorCase{"None", "x = 1", Handling::None}),
+    [](const ::testing::TestParamInfo<OnErrorCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tw::vbsource

@@ -54,7 +54,16 @@ std::string describe(const Procedure& p) {
     if (p.headerLastLine != p.headerLine) {
         s += '-' + std::to_string(p.headerLastLine);
     }
+    if (p.bodyAfterLine != p.headerLastLine) {
+        s += " body after " + std::to_string(p.bodyAfterLine);
+    }
     s += ' ' + std::to_string(p.endLine);
+    if (p.endShared) {
+        s += p.endContinued ? " shared continued end" : " shared end";
+    }
+    if (p.skipped) {
+        s += " skipped";
+    }
     s += numbers("goto", p.errorGoTos) + numbers("label", p.errorLabels) + numbers("msg", p.errorMessages);
     return s;
 }
@@ -160,7 +169,7 @@ const std::vector<ReaderCase> kCases = {
      "class",
      "Customer",
      7,
-     {"Public Property Get Name 8 11", "Public Property Let Name 12 14", "Public Property Set Owner 15 16",
+     {"Public Property Get Name 8 body after 9 11", "Public Property Let Name 12 14", "Public Property Set Owner 15 16",
       "Friend Function Describe 17 19"}},
     {"ModuleWithDeclaresAndTypes",
      crlf({"Attribute VB_Name = \"modWin\"",
@@ -289,6 +298,88 @@ const std::vector<ReaderCase> kCases = {
      "modEnds",
      1,
      {"Sub A 1 2", "Sub B 4-5 7", "Sub C 8 -1"}},
+    {"LineNumbersAndLabelsBeforeStatements",
+     crlf({"Attribute VB_Name = \"modErl\"",
+           "Public Sub Add()", // 1
+           "10    On Error GoTo err_7", "20    x = 1", "30    Exit Sub",
+           "err_7:", "40    MsgBox \"Refer to Error number 7 \" & Erl",
+           "50 End Sub",                                          // 7
+           "Sub Labelled()",                                      // 8
+           "Again: On Local Error GoTo err_8", "Done: End Sub"}), // 10
+     "module",
+     "modErl",
+     1,
+     {"Public Sub Add 1 7 goto7 label7 msg7", "Sub Labelled 8 10 goto8"}},
+    {"AttributeLinesUnderTheHeader",
+     crlf({"VERSION 1.0 CLASS", "BEGIN", "  MultiUse = -1  'True", "END", "Attribute VB_Name = \"Items\"",
+           "Public Property Get NewEnum() As IUnknown", // 5
+           "Attribute NewEnum.VB_UserMemId = -4", "Attribute NewEnum.VB_MemberFlags = \"40\"",
+           "    Set NewEnum = m.[_NewEnum]",
+           "Attribute Late.VB_UserMemId = 1", // a statement came first: this is no attribute of the header
+           "End Property"}),                  // 10
+     "class",
+     "Items",
+     5,
+     {"Public Property Get NewEnum 5 body after 7 10"}},
+    {"AlternativeHeadersInConditionalCompilation",
+     crlf({"Attribute VB_Name = \"modApi\"",
+           "#If Win32 Then",                                  // 1
+           "Private Function Ticks(ByVal a As Long) As Long", // 2
+           "#ElseIf Win16 Then", "Private Function Ticks(ByVal a As Integer) As Integer", "#Else",
+           "Private Function Ticks(a) As Variant",
+           "#End If", // 7
+           "    #If Win32 Then", "    Ticks = a", "    #End If",
+           "End Function", // 11
+           "#If Debugging Then",
+           "Sub Trace()", // 13
+           "End Sub",     // 14
+           "#Else",
+           "Sub Trace()", // 16
+           "End Sub",     // 17
+           "#End If"}),
+     "module",
+     "modApi",
+     1,
+     {"Private Function Ticks 2 body after 7 11", "Sub Trace 13 14", "Sub Trace 16 17"}},
+    {"OneLineProcedureContinued",
+     crlf({"Attribute VB_Name = \"modLog\"",
+           "Public Sub Log(ByVal s As String) _", // 1
+           "    : Debug.Print s: End Sub",        // 2
+           "Sub After()",                         // 3
+           "End Sub"}),
+     "module",
+     "modLog",
+     1,
+     {"Public Sub Log 1-2 2", "Sub After 3 4"}},
+    {"StatementsOnTheEndLine",
+     crlf({"Attribute VB_Name = \"modEnd\"",
+           "Sub Shared()", // 1
+           "    y = 2: End Sub",
+           "Sub Labelled()", // 3
+           "Done: End Sub",
+           "Sub Continued()", // 5
+           "    y = 3 _", "    : End Sub"}),
+     "module",
+     "modEnd",
+     1,
+     {"Sub Shared 1 2 shared end", "Sub Labelled 3 4", "Sub Continued 5 6 shared continued end"}},
+    {"SkipDirectives",
+     crlf({"Attribute VB_Name = \"modSkip\"", "' Trapwise: skip -- it logs its own failures",
+           "Sub Above()", // 2
+           "End Sub",
+           "Sub OnTheHeader() ' trapwise: skip", // 4
+           "End Sub ' trapwise: skip",           // an End line's comment is no directive for the next
+           "Sub Next()",                         // 6
+           "End Sub",
+           "Sub NotADirective() ' trapwise: skipper", // 8
+           "End Sub", "s = \"' trapwise: skip\"",
+           "Sub InAString()", // 11
+           "End Sub"}),
+     "module",
+     "modSkip",
+     1,
+     {"Sub Above 2 3 skipped", "Sub OnTheHeader 4 5 skipped", "Sub Next 6 7", "Sub NotADirective 8 9",
+      "Sub InAString 11 12"}},
     {"NoHeaderAtAll",
      crlf({"Option Explicit", "Private Sub Form_Click()", "End Sub"}),
      "module",
