@@ -163,7 +163,7 @@ SourceWriteSet::SourceWriteSet(const std::vector<QString>& paths, Mode mode, Fil
         for (;;) {
             const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | (mode == Mode::Write ? O_CREAT : 0);
             if (mode == Mode::Write) {
-                this->step();
+                this->step("lock");
             }
             Fd fd(::openat(e->dir.get(), e->journalName.constData(), flags, 0600));
             if (!fd) {
@@ -210,9 +210,9 @@ SourceWriteSet::~SourceWriteSet() {
     }
 }
 
-void SourceWriteSet::step() const {
+void SourceWriteSet::step(const char* what) const {
     if (m_step) {
-        m_step();
+        m_step(what);
     }
 }
 
@@ -236,14 +236,14 @@ void SourceWriteSet::removeOurTemporaries(Entry& e) const {
     }
     ::closedir(d);
     for (const QByteArray& n : found) {
-        step();
+        step("remove");
         ::unlinkat(e.dir.get(), n.constData(), 0);
     }
 }
 
 void SourceWriteSet::closeJournal(Entry& e, bool remove) {
     if (remove && e.journal) {
-        step();
+        step("remove");
         ::unlinkat(e.dir.get(), e.journalName.constData(), 0);
         ::fsync(e.dir.get());
     }
@@ -284,7 +284,7 @@ QStringList SourceWriteSet::settle(Entry& e, engine::Database& db) {
         if (rowsIn && nowDigest == j->oldDigest) {
             const std::optional<QByteArray> copy = readAt(e.dir.get(), j->temporary);
             if (copy && contentDigest(*copy) == j->newDigest) {
-                step();
+                step("rename");
                 if (::renameat(e.dir.get(), j->temporary.constData(), e.dir.get(), e.name.constData()) == 0) {
                     ::fsync(e.dir.get());
                     notes << QStringLiteral("%1: the handlers an interrupted run of number gave it were put in.")
@@ -310,7 +310,7 @@ QStringList SourceWriteSet::settle(Entry& e, engine::Database& db) {
         write.commit();
     }
     removeOurTemporaries(e);
-    step();
+    step("journal");
     if (::ftruncate(e.journal.get(), 0) == 0) {
         ::fsync(e.journal.get());
     }
@@ -356,7 +356,7 @@ void SourceWriteSet::prepare(const QString& project) {
         QByteArray name;
         for (int attempt = 0; !copy; ++attempt) {
             name = '.' + e.name + kCopyInfix + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
-            step();
+            step("copy");
             copy =
                 Fd(::openat(e.dir.get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (!copy && (errno != EEXIST || attempt > 100)) {
@@ -364,24 +364,24 @@ void SourceWriteSet::prepare(const QString& project) {
             }
         }
         e.copyName = name;
-        step();
+        step("write");
         const bool written = writeAll(copy.get(), e.newBytes);
         const int err = errno;
         if (!written || ::fchmod(copy.get(), e.read.st_mode & 07777) != 0 ||
             (::fchown(copy.get(), e.read.st_uid, e.read.st_gid) != 0 && ::geteuid() == 0)) {
             throw Failure(QStringLiteral("Could not save '%1': %2.").arg(e.path, reason(written ? errno : err)));
         }
-        step();
+        step("sync");
         if (::fsync(copy.get()) != 0) {
             throw Failure(QStringLiteral("Could not save '%1': %2.").arg(e.path, reason(errno)));
         }
         SourceJournal j{project, name, contentDigest(m_files[i].bytes), contentDigest(e.newBytes), e.rows};
-        step();
+        step("journal");
         if (::ftruncate(e.journal.get(), 0) != 0 || !writeAll(e.journal.get(), j.text())) {
             throw Failure(QStringLiteral("Could not save '%1': %2.").arg(e.path, reason(errno)));
         }
         e.ours = true;
-        step();
+        step("sync");
         if (::fsync(e.journal.get()) != 0 || ::fsync(e.dir.get()) != 0) {
             throw Failure(QStringLiteral("Could not save '%1': %2.").arg(e.path, reason(errno)));
         }
@@ -407,13 +407,13 @@ void SourceWriteSet::checkUnchanged() const {
 std::optional<std::size_t> SourceWriteSet::replace(QString& failure) {
     for (std::size_t k = 0; k < m_staged.size(); ++k) {
         Entry& e = *m_entries[m_staged[k]];
-        step();
+        step("rename");
         if (::renameat(e.dir.get(), e.copyName.constData(), e.dir.get(), e.name.constData()) != 0) {
             failure = QStringLiteral("Could not save '%1': %2.").arg(e.path, reason(errno));
             return k;
         }
         e.copyName.clear();
-        step();
+        step("sync");
         ::fsync(e.dir.get());
         e.settled = true;
     }
@@ -433,7 +433,7 @@ void SourceWriteSet::abandonFrom(std::size_t index) {
     for (std::size_t k = index; k < m_staged.size(); ++k) {
         Entry& e = *m_entries[m_staged[k]];
         if (!e.copyName.isEmpty()) {
-            step();
+            step("remove");
             ::unlinkat(e.dir.get(), e.copyName.constData(), 0);
             e.copyName.clear();
         }

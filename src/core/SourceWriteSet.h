@@ -16,9 +16,10 @@
 
 namespace tw {
 
-/// Called before each change the set makes to a file (a creation, write, sync, rename or
-/// removal), so that a test can end the process there as a kill would.
-using FileStep = std::function<void()>;
+/// Called before each change the set makes to a file, with its kind ("lock", "copy", "write",
+/// "sync", "journal", "rename", "remove"), so that a test can end the process there as a kill
+/// would, or change a file there as another program would.
+using FileStep = std::function<void(const char* what)>;
 
 /// The source files one run of `number` rewrites, and the journal beside each that lets the next
 /// run (or `check`) finish or take back what a killed run left.
@@ -83,7 +84,7 @@ public:
 
 private:
     struct Entry;
-    void step() const;
+    void step(const char* what) const;
     QStringList settle(Entry& e, engine::Database& db);
     void removeOurTemporaries(Entry& e) const;
     void closeJournal(Entry& e, bool remove);

@@ -1,4 +1,5 @@
 #include "core/RegisterCheck.h"
+#include "core/SourceWriteSet.h"
 #include "platform/Failure.h"
 #include "register/Commands.h"
 #include "register/SourceFiles.h"
@@ -34,7 +35,7 @@ void writeJson(const std::vector<Finding>& findings, Output& out) {
 
 } // namespace
 
-int runCheck(const CommandLine& line, const StoreLocation& store, Output& out, Output& /*err*/) {
+int runCheck(const CommandLine& line, const StoreLocation& store, Output& out, Output& err) {
     if (!line.has(QStringLiteral("--project"))) {
         throw UsageError(QStringLiteral("check needs --project"));
     }
@@ -46,6 +47,14 @@ int runCheck(const CommandLine& line, const StoreLocation& store, Output& out, O
         throw UsageError(QStringLiteral("the format must be text or json"));
     }
     const SourceSet sources = collectSources(line.positionals);
+    {
+        // What an interrupted run of number left is settled first, so that files and rows agree.
+        engine::Database db = engine::Database::open(store.address);
+        SourceWriteSet interrupted(sources.files, SourceWriteSet::Mode::SettleOnly);
+        for (const QString& note : interrupted.settleInterrupted(db)) {
+            err << note << '\n';
+        }
+    }
 
     RegisterCheck checker(line.has(QStringLiteral("--uncovered")));
     for (const QString& file : sources.files) {
