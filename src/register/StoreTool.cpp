@@ -156,6 +156,9 @@ const std::vector<Subcommand>& subcommands() {
          "with its defaults: the next number of the project, its row in the register, the handler's lines\n"
          "in the procedure. Property procedures are reported and left alone. All rows are stored in one\n"
          "transaction and every file is rewritten whole or not at all, keeping its line ends and bytes.\n"
+         "A file changed by another program meanwhile, or read-only, is refused by name; a file named\n"
+         "through a symbolic link is followed once, when the run starts, and the link stays a link.\n"
+         "A run that was killed is finished, or its rows taken back, by the next number or check.\n"
          "With --dry-run, prints the change as a unified diff and writes nothing.\n",
          {kStore, kHelp, kProject, OptionRule{QStringLiteral("--dry-run"), false}},
          -1,
