@@ -1,4 +1,5 @@
 #include "core/RegisterCheck.h"
+#include "core/SourceWriteSet.h"
 #include "platform/Failure.h"
 #include "register/Commands.h"
 #include "register/SourceFiles.h"
@@ -49,6 +50,14 @@ int runCheck(const CommandLine& line, const StoreLocation& store, Output& out, O
     const SourceSet sources = collectSources(line.positionals);
     for (const QString& left : sources.outside) {
         err << left << '\n';
+    }
+    {
+        // What an interrupted run of number left is settled first, so that files and rows agree.
+        engine::Database db = engine::Database::open(store.address);
+        SourceWriteSet interrupted(sources.files, SourceWriteSet::Mode::SettleOnly);
+        for (const QString& note : interrupted.settleInterrupted(db)) {
+            err << note << '\n';
+        }
     }
 
     RegisterCheck checker(line.has(QStringLiteral("--uncovered")));

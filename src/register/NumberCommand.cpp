@@ -1,15 +1,15 @@
 #include "core/HandlerPlan.h"
 #include "core/Numbering.h"
 #include "core/ProjectWrite.h"
+#include "core/SourceWriteSet.h"
 #include "platform/Failure.h"
 #include "register/Commands.h"
+#include "register/NumberRun.h"
 #include "register/SourceEdit.h"
 #include "register/SourceFiles.h"
 #include "register/TextCells.h"
 #include "register/Wildcard.h"
 #include "store/ProjectSpelling.h"
-#include "vbsource/AtomicSave.h"
-#include "vbsource/ModuleFile.h"
 #include "vbsource/ModuleReader.h"
 #include "vbsource/Windows1252.h"
 
@@ -36,6 +36,7 @@ struct SourceFile {
 
 /// A file's new text and the handlers it gets.
 struct Edit {
+    std::size_t index; // among the files read
     const SourceFile* file;
     SourceEdit edit;
     std::vector<PlannedHandler> handlers;
@@ -46,14 +47,11 @@ QString keyword(vbsource::ProcedureKind kind) {
     return QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size()));
 }
 
-std::vector<SourceFile> readFiles(const std::vector<QString>& paths, const std::function<bool(const QString&)>& skip) {
+std::vector<SourceFile> parsedFiles(const std::vector<SourceWriteSet::File>& read,
+                                    const std::function<bool(const QString&)>& skip) {
     std::vector<SourceFile> files;
-    for (const QString& path : paths) {
-        auto bytes = vbsource::readModuleFile(path);
-        if (!bytes) {
-            throw UsageError(QStringLiteral("cannot read '%1'").arg(path));
-        }
-        SourceFile file{path, std::move(*bytes), {}, {}, {}};
+    for (const SourceWriteSet::File& f : read) {
+        SourceFile file{f.path, f.bytes, {}, {}, {}};
         file.module = vbsource::readModule(std::string_view(file.bytes.constData(), file.bytes.size()));
         const SourceEdit asRead(file.bytes);
         for (const std::string_view l : asRead.lines()) {
@@ -67,66 +65,103 @@ std::vector<SourceFile> readFiles(const std::vector<QString>& paths, const std::
 
 /// Each file's handlers as the core plans them, numbered on from next, and its new text.
 std::vector<Edit> planEdits(const std::vector<SourceFile>& files, const QString& typed,
-                            std::optional<std::int64_t> next, Output& notes) {
+                            std::optional<std::int64_t> next) {
     std::vector<Edit> edits;
-    for (const SourceFile& file : files) {
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        const SourceFile& file = files[index];
         if (file.bare.toNumber.empty()) {
             continue;
         }
         SourceEdit edit(file.bytes);
         ModulePlan plan = planModuleHandlers(file.lines, file.bare.toNumber, typed, file.path, next);
         edit.apply(plan.edits, file.path);
-        for (const PlannedHandler& h : plan.handlers) {
-            notes << QStringLiteral("%1:%2: %3 %4 gets err_%5\n")
-                         .arg(file.path)
-                         .arg(h.procedure->headerLine + 1)
-                         .arg(keyword(h.procedure->kind), printable(h.name), decimalText(h.number));
-        }
-        edits.push_back({&file, std::move(edit), std::move(plan.handlers)});
+        edits.push_back({index, &file, std::move(edit), std::move(plan.handlers)});
     }
     return edits;
 }
 
-/// Writes every planned row, then every file; a file that cannot be renamed into place has its
-/// rows, and those of the files after it, taken back out, so that register and code agree.
-int applyEdits(engine::Database& db, ProjectWrite& write, const std::vector<Edit>& edits, const Variant& typed,
-               Output& err) {
-    for (const Edit& e : edits) {
-        for (const PlannedHandler& h : e.handlers) {
+void printHandlers(const Edit& e, const QString& verb, Output& notes) {
+    for (const PlannedHandler& h : e.handlers) {
+        notes << QStringLiteral("%1:%2: %3 %4 %5 err_%6\n")
+                     .arg(e.file->path)
+                     .arg(h.procedure->headerLine + 1)
+                     .arg(keyword(h.procedure->kind), printable(h.name), verb, decimalText(h.number));
+    }
+}
+
+std::vector<JournalRow> rowsOf(const Edit& e) {
+    std::vector<JournalRow> rows;
+    for (const PlannedHandler& h : e.handlers) {
+        rows.push_back({h.number, h.name});
+    }
+    return rows;
+}
+
+/// Takes the rows of the staged files from index on back out of the register.
+void takeBack(engine::Database& db, SourceWriteSet& set, std::size_t index, const Variant& typed, Output& err) {
+    const auto back = set.stagedFrom(index);
+    ProjectWrite undo(db, typed);
+    for (const auto& [path, rows] : back) {
+        for (const JournalRow& r : rows) {
+            undo.remove(r.number);
+        }
+    }
+    undo.commit();
+    set.abandonFrom(index);
+    for (const auto& [path, rows] : back) {
+        err << QStringLiteral("'%1' was not changed, and its numbers were taken back out of the register.\n").arg(path);
+    }
+}
+
+/// Writes every planned row and every file's new text beside it, commits the rows, then puts each
+/// file in place. A file changed meanwhile stops the run with nothing changed; a file that cannot
+/// be renamed into place has its rows, and those of the files after it, taken back out.
+int applyEdits(engine::Database& db, ProjectWrite& write, SourceWriteSet& set, const std::vector<Edit>& edits,
+               const Variant& typed, Output& out, Output& err) {
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        for (const PlannedHandler& h : edits[i].handlers) {
             write.add(h.record, h.number);
         }
+        set.stage(edits[i].index, edits[i].edit.result(), rowsOf(edits[i]));
     }
-    // Every new file is written beside its old one first: a file that cannot be written stops
-    // the run while the store and every file are still as they were.
-    std::vector<vbsource::PendingFile> pending;
-    for (const Edit& e : edits) {
-        pending.emplace_back(e.file->path, e.edit.result());
-    }
+    set.prepare(write.project().toText());
+    // A file changed by now is caught before anything is kept.
+    set.checkUnchanged();
     write.commit();
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        try {
-            pending[i].commit();
-        } catch (const Failure& f) {
-            // Only a rename can fail now, which a check beforehand cannot rule out.
-            err << f.text() << '\n';
-            ProjectWrite undo(db, typed);
-            for (std::size_t j = i; j < edits.size(); ++j) {
-                for (const PlannedHandler& h : edits[j].handlers) {
-                    undo.remove(h.number);
-                }
-                err << QStringLiteral("'%1' was not changed, and its numbers were taken back out of the register.\n")
-                           .arg(edits[j].file->path);
-            }
-            undo.commit();
-            return status::Problems;
-        }
+    set.committed();
+    try {
+        set.checkUnchanged();
+    } catch (const Failure& f) {
+        err << f.text() << '\n';
+        takeBack(db, set, 0, typed, err);
+        set.finish();
+        return status::Problems;
     }
+    QString failure;
+    const std::optional<std::size_t> failed = set.replace(failure);
+    const std::size_t done = failed.value_or(edits.size());
+    for (std::size_t i = 0; i < done; ++i) {
+        printHandlers(edits[i], QStringLiteral("gets"), out);
+    }
+    if (failed) {
+        // Only a rename can fail now, which a check beforehand cannot rule out.
+        err << failure << '\n';
+        takeBack(db, set, *failed, typed, err);
+        set.finish();
+        return status::Problems;
+    }
+    set.finish();
     return status::Ok;
 }
 
 } // namespace
 
 int runNumber(const CommandLine& line, const StoreLocation& store, Output& out, Output& err) {
+    return runNumberWithSteps(line, store, out, err, {});
+}
+
+int runNumberWithSteps(const CommandLine& line, const StoreLocation& store, Output& out, Output& err,
+                       const FileStep& step) {
     if (!line.has(QStringLiteral("--project"))) {
         throw UsageError(QStringLiteral("number needs --project"));
     }
@@ -151,7 +186,17 @@ int runNumber(const CommandLine& line, const StoreLocation& store, Output& out, 
         notes << left << '\n';
     }
 
-    const std::vector<SourceFile> files = readFiles(sources.files, skipped);
+    engine::Database db = engine::Database::open(store.address);
+    // Each file's lock is held from before it is read until it is replaced, so a run that waited
+    // plans from the text the one before it wrote.
+    SourceWriteSet set(sources.files, dryRun ? SourceWriteSet::Mode::SettleOnly : SourceWriteSet::Mode::Write, step);
+    if (!dryRun) {
+        for (const QString& note : set.settleInterrupted(db)) {
+            notes << note << '\n';
+        }
+    }
+    set.read();
+    const std::vector<SourceFile> files = parsedFiles(set.files(), skipped);
     std::size_t wanted = 0;
     for (const SourceFile& file : files) {
         for (const SkippedProcedure& skip : file.bare.skipped) {
@@ -160,15 +205,16 @@ int runNumber(const CommandLine& line, const StoreLocation& store, Output& out, 
         wanted += file.bare.toNumber.size();
     }
     if (wanted == 0) {
+        set.finish();
         notes << QStringLiteral("Every procedure that can have a handler has one; nothing was changed.\n");
         return status::Ok;
     }
 
-    engine::Database db = engine::Database::open(store.address);
     if (dryRun) {
         // Takes no lock and writes nothing.
         const Variant project = storedProjectSpelling(db, Variant(typed));
-        for (const Edit& e : planEdits(files, typed, nextFreeNumber(db, project), notes)) {
+        for (const Edit& e : planEdits(files, typed, nextFreeNumber(db, project))) {
+            printHandlers(e, QStringLiteral("would get"), notes);
             out << e.edit.unifiedDiff(QFile::encodeName(e.file->path));
         }
         return status::Ok;
@@ -176,8 +222,8 @@ int runNumber(const CommandLine& line, const StoreLocation& store, Output& out, 
     // The project's lock is held from reading the lowest number to the commit, so no other program
     // hands out the same numbers meanwhile.
     ProjectWrite write(db, Variant(typed));
-    const std::vector<Edit> edits = planEdits(files, typed, write.nextFreeNumber(), notes);
-    if (const int status = applyEdits(db, write, edits, Variant(typed), err); status != status::Ok) {
+    const std::vector<Edit> edits = planEdits(files, typed, write.nextFreeNumber());
+    if (const int status = applyEdits(db, write, set, edits, Variant(typed), out, err); status != status::Ok) {
         return status;
     }
     out << QStringLiteral("%1 procedures numbered in %2 files.\n").arg(wanted).arg(edits.size());
@@ -194,7 +240,10 @@ const CommandEntry& numberCommand() {
         "comment ' trapwise: skip on or above the header, or whose names match one of the comma-separated\n"
         "--skip patterns (* and ? as wildcards) are left alone; one-line procedures are reported. All rows\n"
         "are stored in one transaction and every file is rewritten whole or not at all, keeping its line\n"
-        "ends and bytes. With --dry-run, prints the change as a unified diff and writes nothing.\n",
+        "ends and bytes. A file changed by another program meanwhile, or read-only, is refused by name; a\n"
+        "file named through a symbolic link is followed once, when the run starts, and the link stays a\n"
+        "link. A run that was killed is finished, or its rows taken back, by the next number or check.\n"
+        "With --dry-run, prints the change as a unified diff and writes nothing.\n",
         {kProjectOption, OptionRule{QStringLiteral("--dry-run"), false}, OptionRule{QStringLiteral("--skip"), true}},
         StoreArgument::Option,
         0,

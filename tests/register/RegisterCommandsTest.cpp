@@ -812,7 +812,7 @@ TEST_P(RegisterOnBothTest, NumberDryRunPrintsADiffAndWritesNothing) {
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("\r\n+    On Error GoTo err_32767\r\n     Total = a * 2\r\n")));
     EXPECT_TRUE(run.out.startsWith(QStringLiteral("--- a/Billing.bas\t\n"))) << "the diff alone, ready to apply";
-    EXPECT_TRUE(run.err.contains(QStringLiteral("Billing.bas:4: Function Total gets err_32767")));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Billing.bas:4: Function Total would get err_32767")));
     EXPECT_EQ(snapshot(), before);
 }
 
