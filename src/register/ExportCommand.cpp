@@ -186,11 +186,16 @@ private:
     Output& m_out;
 };
 
-void writeDocument(engine::Cursor& rows, Document& doc) {
+void writeDocument(engine::Cursor& rows, Document& doc, Output& notices) {
     doc.begin();
     std::string current;
     bool first = true;
+    bool noticed = false;
     while (rows.next()) {
+        if (!noticed && rowHasInvalidUtf8(rows)) {
+            notices << kInvalidUtf8Notice;
+            noticed = true;
+        }
         const std::string_view name = rows.text(field::Project);
         // The store's order ignores letter case; so does the grouping.
         if (first || QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))
@@ -256,13 +261,13 @@ int runExport(const CommandLine& line, const StoreLocation& store, Output& out, 
         Output document(file ? file.get() : stdout);
         Output& sink = file ? document : out;
         if (rowFormat) {
-            writeRows(rows, *rowFormat, sink);
+            writeRows(rows, *rowFormat, sink, {}, true, RowWriting{line.has(QStringLiteral("--raw")), &err});
         } else if (html) {
             HtmlDocument doc(sink);
-            writeDocument(rows, doc);
+            writeDocument(rows, doc, err);
         } else {
             MarkdownDocument doc(sink);
-            writeDocument(rows, doc);
+            writeDocument(rows, doc, err);
         }
         written = sink.flush();
     }

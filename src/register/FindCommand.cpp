@@ -31,7 +31,7 @@ std::int64_t numberOf(const QString& text) {
 
 } // namespace
 
-int runFind(const CommandLine& line, const StoreLocation& store, Output& out, Output& /*err*/) {
+int runFind(const CommandLine& line, const StoreLocation& store, Output& out, Output& err) {
     const RowFormat format = formatOf(line);
     const QStringList& args = line.positionals;
     engine::Database db = engine::Database::open(store.address);
@@ -51,7 +51,7 @@ int runFind(const CommandLine& line, const StoreLocation& store, Output& out, Ou
                 const std::string_view name = row.text(field::CustFunctionName);
                 return matchesWildcard(pattern, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
             },
-            false);
+            false, RowWriting{line.has(QStringLiteral("--raw")), &err});
         if (found == 0 && format != RowFormat::Json) {
             out << QStringLiteral("No row has a procedure named '%1'.\n").arg(printable(pattern));
         }
@@ -68,7 +68,7 @@ int runFind(const CommandLine& line, const StoreLocation& store, Output& out, Ou
         db.openCursor(withProject ? registerRowsWhere(QStringLiteral("WHERE [Project] = ?1 AND [CustErrNum] = ?2"),
                                                       {wanted, Variant(number)})
                                   : registerRowsWhere(QStringLiteral("WHERE [CustErrNum] = ?1"), {Variant(number)}));
-    const long found = writeRows(rows, format, out, {}, false);
+    const long found = writeRows(rows, format, out, {}, false, RowWriting{line.has(QStringLiteral("--raw")), &err});
     if (found == 0 && format != RowFormat::Json) {
         if (withProject) {
             const QString typed = args.size() == 2 ? args.front() : line.value(QStringLiteral("--project"));

@@ -4,7 +4,7 @@
 
 namespace tw::reg {
 
-int runList(const CommandLine& line, const StoreLocation& store, Output& out, Output& /*err*/) {
+int runList(const CommandLine& line, const StoreLocation& store, Output& out, Output& err) {
     RowFormat format = RowFormat::Table;
     if (line.has(QStringLiteral("--format"))) {
         const auto named = rowFormatNamed(line.value(QStringLiteral("--format")));
@@ -18,7 +18,7 @@ int runList(const CommandLine& line, const StoreLocation& store, Output& out, Ou
     }
     engine::Database db = engine::Database::open(store.address);
     engine::Cursor rows = db.openCursor(registerRowsChosen(db, line));
-    writeRows(rows, format, out);
+    writeRows(rows, format, out, {}, true, RowWriting{line.has(QStringLiteral("--raw")), &err});
     return status::Ok;
 }
 

@@ -37,6 +37,7 @@ const OptionRule kStore{QStringLiteral("--store"), true};
 const OptionRule kHelp{QStringLiteral("--help"), false, QStringLiteral("-h")};
 const OptionRule kProject{QStringLiteral("--project"), true, QStringLiteral("-p")};
 const OptionRule kFormat{QStringLiteral("--format"), true, QStringLiteral("-f")};
+const OptionRule kRaw{QStringLiteral("--raw"), false};
 
 // The window's own choice, so that the tool and the window work on the same store.
 constexpr const char* kStoreByDefault =
@@ -114,10 +115,12 @@ const std::vector<Subcommand>& subcommands() {
          -1,
          runCopy},
         {"list",
-         "list [DIR] [--project P] [--format tsv|csv|json]",
+         "list [DIR] [--project P] [--format tsv|csv|json] [--raw]",
          "Prints the register as it reads it: a table of number, project, procedure, message-box style and\n"
-         "exit statement that fits 100 columns, or with --format every field under its stored name.\n",
-         {kStore, kHelp, kProject, kFormat},
+         "exit statement that fits 100 columns, or with --format every field under its stored name.\n"
+         "In CSV a text beginning with =, +, -, @, tab or CR gets a leading ' so that a spreadsheet does\n"
+         "not run it as a formula; --raw writes it as stored.\n",
+         {kStore, kHelp, kProject, kFormat, kRaw},
          0,
          runList},
         {"find",
@@ -127,7 +130,7 @@ const std::vector<Subcommand>& subcommands() {
          "Prints the rows of an error number: of one project, or of every project when none is given.\n"
          "With --procedure, the rows of the procedures whose names match NAME, letter case ignored;\n"
          "'*' stands for any characters and '?' for one.\n",
-         {kStore, kHelp, kProject, kFormat, OptionRule{QStringLiteral("--procedure"), true}},
+         {kStore, kHelp, kProject, kFormat, kRaw, OptionRule{QStringLiteral("--procedure"), true}},
          2,
          runFind},
         {"decode",
@@ -161,10 +164,10 @@ const std::vector<Subcommand>& subcommands() {
          -1,
          runNumber},
         {"export",
-         "export --format csv|json|html|md [--project P] [-o FILE]",
+         "export --format csv|json|html|md [--project P] [--raw] [-o FILE]",
          "Writes the register as a document: CSV, JSON, Markdown, or one HTML page with a sortable table\n"
-         "per project that needs no server.\n",
-         {kStore, kHelp, kProject, kFormat, OptionRule{QStringLiteral("--output"), true, QStringLiteral("-o")}},
+         "per project that needs no server. CSV neutralises formulas as list does, unless --raw.\n",
+         {kStore, kHelp, kProject, kFormat, kRaw, OptionRule{QStringLiteral("--output"), true, QStringLiteral("-o")}},
          -1,
          runExport},
         {"compact",

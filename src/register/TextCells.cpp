@@ -61,7 +61,80 @@ private:
     std::array<std::string, 256> with_;
 };
 
+/// The length of the valid UTF-8 sequence at text[i], or 0 when the byte there begins none.
+std::size_t sequenceAt(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80; // the bounds of the second byte rule out overlongs, surrogates and > U+10FFFF
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high) {
+        return 0;
+    }
+    for (std::size_t k = i + 2; k < i + length; ++k) {
+        if (!isContinuation(text[k])) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+/// The first byte of text that begins no valid UTF-8 sequence; text.size() when there is none.
+std::size_t firstInvalid(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = sequenceAt(text, i);
+        if (length == 0) {
+            return i;
+        }
+        i += length;
+    }
+    return text.size();
+}
+
 } // namespace
+
+bool isValidUtf8(std::string_view text) {
+    return firstInvalid(text) == text.size();
+}
+
+std::string_view validUtf8(std::string_view text, std::string& scratch) {
+    std::size_t bad = firstInvalid(text);
+    if (bad == text.size()) {
+        return text;
+    }
+    scratch.assign(text.substr(0, bad));
+    for (std::size_t i = bad; i < text.size();) {
+        const std::size_t length = sequenceAt(text, i);
+        if (length == 0) {
+            scratch.append("\uFFFD");
+            ++i;
+        } else {
+            scratch.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return scratch;
+}
 
 QString printable(const QString& text) {
     QString shown;
@@ -121,11 +194,15 @@ void appendFitted(std::string& out, std::string_view text, int width, bool right
 }
 
 void appendTsv(std::string& out, std::string_view utf8) {
+    std::string scratch;
+    utf8 = validUtf8(utf8, scratch);
     static const Escapes kTsv{{'\t', "\\t"}, {'\n', "\\n"}, {'\r', "\\r"}, {'\\', "\\\\"}};
     kTsv.append(out, utf8);
 }
 
 void appendCsv(std::string& out, std::string_view utf8) {
+    std::string scratch;
+    utf8 = validUtf8(utf8, scratch);
     if (!containsAny(utf8, ",\"\r\n")) {
         out.append(utf8);
         return;
@@ -136,7 +213,20 @@ void appendCsv(std::string& out, std::string_view utf8) {
     out.push_back('"');
 }
 
+void appendCsvNeutralised(std::string& out, std::string_view utf8) {
+    static constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+    if (!utf8.empty() && kFormulaStarts.find(utf8.front()) != std::string_view::npos) {
+        std::string neutralised = "'";
+        neutralised.append(utf8);
+        appendCsv(out, neutralised);
+        return;
+    }
+    appendCsv(out, utf8);
+}
+
 void appendJson(std::string& out, std::string_view utf8) {
+    std::string scratch;
+    utf8 = validUtf8(utf8, scratch);
     static const Escapes kJson = [] {
         static const char kHex[] = "0123456789abcdef";
         Escapes escapes{{'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"}, {'\r', "\\r"}, {'\t', "\\t"}};
@@ -154,11 +244,15 @@ void appendJson(std::string& out, std::string_view utf8) {
 }
 
 void appendHtml(std::string& out, std::string_view utf8) {
+    std::string scratch;
+    utf8 = validUtf8(utf8, scratch);
     static const Escapes kHtml{{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"}};
     kHtml.append(out, utf8);
 }
 
 void appendMarkdown(std::string& out, std::string_view utf8) {
+    std::string scratch;
+    utf8 = validUtf8(utf8, scratch);
     static const Escapes kMarkdown{{'|', "\\|"},  {'\\', "\\\\"}, {'`', "\\`"},   {'*', "\\*"},
                                    {'_', "\\_"},  {'[', "\\["},   {']', "\\]"},   {'&', "&amp;"},
                                    {'<', "&lt;"}, {'>', "&gt;"},  {'\r', "<br>"}, {'\n', "<br>"}};

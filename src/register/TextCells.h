@@ -5,8 +5,16 @@
 #include <string>
 #include <string_view>
 
-// How one stored value is written into each output format. Values are UTF-8 as the store gives them.
+// How one stored value is written into each output format. Values are UTF-8 as the store gives them;
+// a text another program stored with bytes that are no UTF-8 is written with U+FFFD for each such
+// byte, so that every output stays valid in its format.
 namespace tw::reg {
+
+/// Whether text is valid UTF-8 (no overlong form, no surrogate, nothing beyond U+10FFFF).
+bool isValidUtf8(std::string_view text);
+/// text itself when it is valid UTF-8; else a copy made in scratch with U+FFFD for each byte that
+/// begins no valid sequence.
+std::string_view validUtf8(std::string_view text, std::string& scratch);
 
 /// Control characters as escapes (\r, \n, \t, \\, \uXXXX), so that no stored text can move the
 /// cursor, break a line or drive the terminal.
@@ -22,6 +30,9 @@ void appendFitted(std::string& out, std::string_view printableUtf8, int width, b
 void appendTsv(std::string& out, std::string_view utf8);
 /// An RFC 4180 field: quoted when it holds a comma, a quotation mark or a line break, quotes doubled.
 void appendCsv(std::string& out, std::string_view utf8);
+/// appendCsv of a text that a spreadsheet must not run: one beginning with =, +, -, @, tab or CR
+/// gets a leading ' so that it is read as text.
+void appendCsvNeutralised(std::string& out, std::string_view utf8);
 /// A JSON string literal with its quotation marks.
 void appendJson(std::string& out, std::string_view utf8);
 /// Text for HTML element content and quoted attributes: & < > " ' escaped.
