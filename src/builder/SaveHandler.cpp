@@ -3,6 +3,7 @@
 #include "builder/HandlerSnippet.h"
 #include "builder/Numbering.h"
 #include "store/CustomErrorQueries.h"
+#include "store/NameRules.h"
 #include "store/ProjectSpelling.h"
 
 #include <optional>
@@ -71,6 +72,24 @@ void resolveClash(HandlerContext& ctx, std::int64_t number, const Clash& clash) 
     ctx.view.setFocus(FocusTarget::txtCustErrMB1);
 }
 
+/// A name that would carry code into the handler or the store is refused before anything is written.
+bool refuseControlCharacters(HandlerContext& ctx) {
+    const CustErrRecord& r = ctx.record();
+    const std::pair<QString, FocusTarget> names[] = {
+        {nameRefusal(QStringLiteral("procedure"), r.CustFunctionName).value_or(QString()),
+         FocusTarget::txtCustFunctionName},
+        {nameRefusal(QStringLiteral("project"), queries::boundProject(r.Project).toText()).value_or(QString()),
+         FocusTarget::cmbProject}};
+    for (const auto& [refusal, focus] : names) {
+        if (!refusal.isEmpty()) {
+            ctx.boxes.MsgBox(refusal, 16, kAppTitle);
+            ctx.view.setFocus(focus);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 SaveOutcome SaveCopyHandler(HandlerContext& ctx, const std::function<void()>& betweenLookUpAndWrite) {
@@ -85,6 +104,9 @@ SaveOutcome SaveCopyHandler(HandlerContext& ctx, const std::function<void()>& be
                 ctx.view.setFocus(req.focus);
                 return SaveOutcome::StoppedAtEmptyField;
             }
+        }
+        if (refuseControlCharacters(ctx)) {
+            return SaveOutcome::StoppedAtEmptyField;
         }
 
         const CustErrRecord& r = ctx.record();

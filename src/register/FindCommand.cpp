@@ -3,6 +3,7 @@
 #include "register/RowFormats.h"
 #include "register/TextCells.h"
 #include "register/Wildcard.h"
+#include "store/NameRules.h"
 #include "store/ProjectSpelling.h"
 
 namespace tw::reg {
@@ -63,6 +64,9 @@ int runFind(const CommandLine& line, const StoreLocation& store, Output& out, Ou
     }
     const bool withProject = args.size() == 2 || byProject;
     const std::int64_t number = numberOf(args.back());
+    if (args.size() == 2 && !isAllowedName(args.front())) {
+        throw UsageError(refusedNameMessage(QStringLiteral("project"), args.front()));
+    }
     const Variant wanted = args.size() == 2 ? storedProjectSpelling(db, Variant(args.front())) : project;
     engine::Cursor rows =
         db.openCursor(withProject ? registerRowsWhere(QStringLiteral("WHERE [Project] = ?1 AND [CustErrNum] = ?2"),

@@ -5,6 +5,7 @@
 #include "platform/pg/ServerAddress.h"
 #include "register/Commands.h"
 #include "register/TextCells.h"
+#include "store/NameRules.h"
 #include "store/Schema.h"
 #include "store/ServerSchema.h"
 #include "store/StoreCopy.h"
@@ -213,6 +214,17 @@ QString withoutPasswords(QString what, const QStringList& args) {
     return what;
 }
 
+/// A name with a line break or another control character is never looked up, stored or written into code.
+void refuseControlCharacters(const CommandLine& line) {
+    for (const auto& [option, what] : {std::pair{QStringLiteral("--project"), QStringLiteral("project")},
+                                       std::pair{QStringLiteral("--procedure"), QStringLiteral("procedure")}}) {
+        // wrongUse shows the sentence escaped, the name with it.
+        if (!isAllowedName(line.value(option))) {
+            throw UsageError(refusedNameMessage(what, line.value(option)));
+        }
+    }
+}
+
 int wrongUse(Output& err, const QString& what, const QStringList& args, const Subcommand* command) {
     err << QStringLiteral("trapwise-store: %1\n").arg(printable(withoutPasswords(what, args)));
     if (command != nullptr) {
@@ -245,6 +257,7 @@ int runStoreTool(const QStringList& args, Output& out, Output& err) {
     }
     try {
         CommandLine line = parseCommandLine(args.mid(1), command->options);
+        refuseControlCharacters(line);
         if (line.has(QStringLiteral("--help"))) {
             out << QStringLiteral("Usage: trapwise-store %1\n\n%2\nThe store is Tallowin.mdb in DIR, or a server "
                                   "(--store DIR or --store SERVER).\n%3\n")
