@@ -35,7 +35,7 @@ QString nameOf(const std::string& bytes) {
 }
 
 QString useAt(const Use& u) {
-    return QStringLiteral("%1:%2 (%3)").arg(u.file).arg(u.line).arg(printable(u.procedure));
+    return QStringLiteral("%1:%2 (%3)").arg(shownFileName(u.file)).arg(u.line).arg(printable(u.procedure));
 }
 
 class Checker {
@@ -251,12 +251,12 @@ int runCheck(const CommandLine& line, const StoreLocation& store, Output& out, O
     if (format == QLatin1String("json")) {
         writeJson(findings, out);
     } else {
+        // A name that would break the line or make FILE:LINE ambiguous is quoted; JSON keeps it exact.
         for (const Finding& f : findings) {
-            out << (f.line > 0 ? QStringLiteral("%1:%2: %3: %4\n")
-                                     .arg(f.file)
-                                     .arg(f.line)
-                                     .arg(QLatin1String(f.kind), f.message)
-                               : QStringLiteral("%1: %2: %3\n").arg(f.file, QLatin1String(f.kind), f.message));
+            const QString file = shownFileName(f.file);
+            out << (f.line > 0
+                        ? QStringLiteral("%1:%2: %3: %4\n").arg(file).arg(f.line).arg(QLatin1String(f.kind), f.message)
+                        : QStringLiteral("%1: %2: %3\n").arg(file, QLatin1String(f.kind), f.message));
         }
     }
     return findings.empty() ? status::Ok : status::Problems;

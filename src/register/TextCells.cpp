@@ -1,6 +1,7 @@
 #include "register/TextCells.h"
 
 #include <QByteArray>
+#include <QFile>
 
 #include <algorithm>
 #include <array>
@@ -164,6 +165,57 @@ void appendPrintable(std::string& out, std::string_view utf8) {
     }
     const QByteArray shown = printable(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))).toUtf8();
     out.append(shown.constData(), static_cast<std::size_t>(shown.size()));
+}
+
+QString shownFileName(const QByteArray& path) {
+    const std::string_view bytes(path.constData(), static_cast<std::size_t>(path.size()));
+    const auto isPlainCharacter = [](char32_t c) {
+        return c >= 0x20 && c != 0x7f && c != ':' && c != '"' && c != '\\' &&
+               QChar::category(c) != QChar::Other_Control && QChar::category(c) != QChar::Other_Format &&
+               QChar::category(c) != QChar::Separator_Line && QChar::category(c) != QChar::Separator_Paragraph;
+    };
+    bool plain = isValidUtf8(bytes);
+    const QString text = QString::fromUtf8(path);
+    if (plain) {
+        for (const char32_t c : text.toUcs4()) {
+            plain = plain && isPlainCharacter(c);
+        }
+    }
+    if (plain) {
+        return text;
+    }
+    static const char kHex[] = "0123456789abcdef";
+    QString shown = QStringLiteral("\"");
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = sequenceAt(bytes, i);
+        if (length == 0) {
+            const auto u = static_cast<unsigned char>(bytes[i]);
+            shown += QStringLiteral("\\x") + QLatin1Char(kHex[u >> 4]) + QLatin1Char(kHex[u & 0xf]);
+            ++i;
+            continue;
+        }
+        const QString character = QString::fromUtf8(bytes.data() + i, static_cast<qsizetype>(length));
+        const char32_t c = character.toUcs4().value(0);
+        i += length;
+        if (c == '\\' || c == '"') {
+            shown += QLatin1Char('\\') + character;
+        } else if (c == '\n') {
+            shown += QStringLiteral("\\n");
+        } else if (c == '\r') {
+            shown += QStringLiteral("\\r");
+        } else if (c == '\t') {
+            shown += QStringLiteral("\\t");
+        } else if (c == ':' || isPlainCharacter(c)) {
+            shown += character;
+        } else {
+            shown += QStringLiteral("\\u%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return shown + QLatin1Char('"');
+}
+
+QString shownFileName(const QString& path) {
+    return shownFileName(QFile::encodeName(path));
 }
 
 void appendFitted(std::string& out, std::string_view text, int width, bool rightAligned) {

@@ -22,6 +22,12 @@ QString printable(const QString& text);
 /// The same for UTF-8; bytes that need no escape are copied as they are.
 void appendPrintable(std::string& out, std::string_view utf8);
 
+/// A file name as a FILE:LINE: line shows it, the way compilers do: as it is when it is plain, else
+/// in quotation marks with \\, \", \n, \r, \t, \uXXXX for other control and format characters and
+/// \xNN for each byte that is no UTF-8. Plain: valid UTF-8 without those characters, ':' or '"'.
+QString shownFileName(const QByteArray& path);
+QString shownFileName(const QString& path);
+
 /// The text padded or cut to width characters; a cut text ends in an ellipsis. Right-aligned
 /// when asked.
 void appendFitted(std::string& out, std::string_view printableUtf8, int width, bool rightAligned = false);

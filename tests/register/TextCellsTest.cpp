@@ -119,3 +119,40 @@ INSTANTIATE_TEST_SUITE_P(Patterns, WildcardTest,
 
 } // namespace
 } // namespace tw::reg
+
+namespace tw::reg {
+namespace {
+
+struct FileNameCase {
+    const char* name;
+    QByteArray path;
+    const char* shown;
+};
+
+void PrintTo(const FileNameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ShownFileNameTest : public ::testing::TestWithParam<FileNameCase> {};
+
+TEST_P(ShownFileNameTest, QuotesWhatWouldBreakAFileLineReport) {
+    EXPECT_EQ(shownFileName(GetParam().path).toStdString(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ShownFileNameTest,
+                         ::testing::Values(FileNameCase{"Plain", "src/Billing.bas", "src/Billing.bas"},
+                                           FileNameCase{"Utf8", "\xc3\x89mile.bas", "\xc3\x89mile.bas"},
+                                           FileNameCase{"Blank", "My Module.bas", "My Module.bas"},
+                                           FileNameCase{"Colon", "a:12.bas", "\"a:12.bas\""},
+                                           FileNameCase{"LineFeed", "a\nb.bas", "\"a\\nb.bas\""},
+                                           FileNameCase{"CarriageReturn", "a\rb.bas", "\"a\\rb.bas\""},
+                                           FileNameCase{"Tab", "a\tb.bas", "\"a\\tb.bas\""},
+                                           FileNameCase{"QuotationMark", "a\"b.bas", "\"a\\\"b.bas\""},
+                                           FileNameCase{"Backslash", "a\\b.bas", "\"a\\\\b.bas\""},
+                                           FileNameCase{"Escape", "a\x1b[2Jb.bas", "\"a\\u001b[2Jb.bas\""},
+                                           FileNameCase{"RightToLeftOverride", "a\xe2\x80\xae.bas", "\"a\\u202e.bas\""},
+                                           FileNameCase{"NotUtf8", "caf\xe9.bas", "\"caf\\xe9.bas\""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace tw::reg
