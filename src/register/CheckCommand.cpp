@@ -1,5 +1,6 @@
 #include "platform/Failure.h"
 #include "register/Commands.h"
+#include "register/PathBytes.h"
 #include "register/SourceFiles.h"
 #include "register/TextCells.h"
 #include "store/ProjectSpelling.h"
@@ -207,7 +208,7 @@ void writeJson(const std::vector<Finding>& findings, Output& out) {
     for (std::size_t i = 0; i < findings.size(); ++i) {
         const Finding& f = findings[i];
         text.append(i == 0 ? "\n  {\"file\": " : ",\n  {\"file\": ");
-        appendJson(text, f.file.toStdString());
+        appendJson(text, pathToBytes(f.file).toStdString());
         text.append(", \"line\": ");
         text.append(std::to_string(f.line));
         text.append(", \"kind\": ");
@@ -237,11 +238,11 @@ int runCheck(const CommandLine& line, const StoreLocation& store, Output& out, O
 
     Checker checker(line.has(QStringLiteral("--uncovered")));
     for (const QString& file : sources.files) {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly)) {
+        const std::optional<QByteArray> bytes = readFileBytes(file);
+        if (!bytes) {
             throw UsageError(QStringLiteral("cannot read '%1'").arg(file));
         }
-        checker.read(file, f.readAll());
+        checker.read(file, *bytes);
     }
     const bool wholeProject = sources.wholeProject || line.has(QStringLiteral("--all-files"));
     checker.setRows(

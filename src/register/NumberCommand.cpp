@@ -2,6 +2,7 @@
 #include "builder/Numbering.h"
 #include "platform/Failure.h"
 #include "register/Commands.h"
+#include "register/PathBytes.h"
 #include "register/SourceEdit.h"
 #include "register/SourceFiles.h"
 #include "register/TextCells.h"
@@ -87,11 +88,16 @@ int runNumber(const CommandLine& line, const StoreLocation& store, Output& out, 
     std::vector<SourceFile> files;
     int wanted = 0;
     for (const QString& path : sources.files) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
+        // The writers of files know names by Qt's decoding, which cannot give back bytes that are no UTF-8.
+        if (!isUtf8Path(path)) {
+            throw Failure(QStringLiteral("%1 cannot be rewritten: its name is not UTF-8; nothing was changed.")
+                              .arg(shownFileName(path)));
+        }
+        const std::optional<QByteArray> bytes = readFileBytes(path);
+        if (!bytes) {
             throw UsageError(QStringLiteral("cannot read '%1'").arg(path));
         }
-        SourceFile file{path, f.readAll(), {}, {}};
+        SourceFile file{path, *bytes, {}, {}};
         file.module = vbsource::readModule(std::string_view(file.bytes.constData(), file.bytes.size()));
         for (const vbsource::Procedure& p : file.module.procedures) {
             if (p.hasOnError) {

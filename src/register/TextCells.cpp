@@ -1,7 +1,9 @@
 #include "register/TextCells.h"
 
+#include "register/PathBytes.h"
+
 #include <QByteArray>
-#include <QFile>
+#include <QList>
 
 #include <algorithm>
 #include <array>
@@ -114,6 +116,10 @@ std::size_t firstInvalid(std::string_view text) {
 
 } // namespace
 
+std::size_t utf8SequenceAt(std::string_view text, std::size_t at) {
+    return sequenceAt(text, at);
+}
+
 bool isValidUtf8(std::string_view text) {
     return firstInvalid(text) == text.size();
 }
@@ -140,8 +146,13 @@ std::string_view validUtf8(std::string_view text, std::string& scratch) {
 QString printable(const QString& text) {
     QString shown;
     shown.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\r')) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool strayLow = c.isLowSurrogate() && (i == 0 || !text[i - 1].isHighSurrogate());
+        if (strayLow && c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF) {
+            // A byte of a file name that is no UTF-8, as pathFromBytes keeps it.
+            shown += QStringLiteral("\\x%1").arg(c.unicode() - 0xDC00, 2, 16, QLatin1Char('0'));
+        } else if (c == QLatin1Char('\r')) {
             shown += QStringLiteral("\\r");
         } else if (c == QLatin1Char('\n')) {
             shown += QStringLiteral("\\n");
@@ -215,7 +226,7 @@ QString shownFileName(const QByteArray& path) {
 }
 
 QString shownFileName(const QString& path) {
-    return shownFileName(QFile::encodeName(path));
+    return shownFileName(pathToBytes(path));
 }
 
 void appendFitted(std::string& out, std::string_view text, int width, bool rightAligned) {

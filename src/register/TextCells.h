@@ -12,6 +12,8 @@ namespace tw::reg {
 
 /// Whether text is valid UTF-8 (no overlong form, no surrogate, nothing beyond U+10FFFF).
 bool isValidUtf8(std::string_view text);
+/// The length of the valid UTF-8 sequence that begins at text[at]; 0 when the byte there begins none.
+std::size_t utf8SequenceAt(std::string_view text, std::size_t at);
 /// text itself when it is valid UTF-8; else a copy made in scratch with U+FFFD for each byte that
 /// begins no valid sequence.
 std::string_view validUtf8(std::string_view text, std::string& scratch);
