@@ -1,7 +1,9 @@
 #include "StandardOptions.h"
+#include "register/PathBytes.h"
 #include "register/StoreTool.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <cstdio>
 
@@ -13,7 +15,12 @@ int main(int argc, char** argv) {
     const QCoreApplication app(argc, argv);
     tw::reg::Output out(stdout);
     tw::reg::Output err(stderr);
-    const int status = tw::runStoreTool(QCoreApplication::arguments().mid(1), out, err);
+    // Arguments are bytes, file names among them: each is kept whole, UTF-8 or not.
+    QStringList args;
+    for (int i = 1; i < argc; ++i) {
+        args << tw::reg::pathFromBytes(QByteArray(argv[i]));
+    }
+    const int status = tw::runStoreTool(args, out, err);
     // Output that could not be written (a full disk, a closed pipe) is a failure of the run.
     const bool written = out.flush();
     err.flush();

@@ -4,6 +4,7 @@
 #include "core/HandlerSnippet.h"
 #include "core/ProjectWrite.h"
 #include "store/CustomErrorQueries.h"
+#include "store/NameRules.h"
 
 #include <optional>
 
@@ -65,6 +66,24 @@ void resolveClash(HandlerContext& ctx, std::int64_t number, const Clash& clash) 
     ctx.view.setFocus(FocusTarget::txtCustErrMB1);
 }
 
+/// A name that would carry code into the handler or the store is refused before anything is written.
+bool refuseControlCharacters(HandlerContext& ctx) {
+    const CustErrRecord& r = ctx.record();
+    const std::pair<QString, FocusTarget> names[] = {
+        {nameRefusal(QStringLiteral("procedure"), r.CustFunctionName).value_or(QString()),
+         FocusTarget::txtCustFunctionName},
+        {nameRefusal(QStringLiteral("project"), queries::boundProject(r.Project).toText()).value_or(QString()),
+         FocusTarget::cmbProject}};
+    for (const auto& [refusal, focus] : names) {
+        if (!refusal.isEmpty()) {
+            ctx.boxes.MsgBox(refusal, 16, kAppTitle);
+            ctx.view.setFocus(focus);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 SaveOutcome SaveCopyHandler(HandlerContext& ctx, const std::function<void()>& betweenLookUpAndWrite) {
@@ -79,6 +98,9 @@ SaveOutcome SaveCopyHandler(HandlerContext& ctx, const std::function<void()>& be
                 ctx.view.setFocus(req.focus);
                 return SaveOutcome::StoppedAtEmptyField;
             }
+        }
+        if (refuseControlCharacters(ctx)) {
+            return SaveOutcome::StoppedAtEmptyField;
         }
 
         const CustErrRecord& r = ctx.record();

@@ -1,6 +1,11 @@
 #include "core/HandlerSnippet.h"
 
+#include "platform/Failure.h"
 #include "platform/Variant.h"
+#include "store/NameRules.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace tw {
 
@@ -14,9 +19,26 @@ QString quotedLiteral(const QString& text) {
     return quote + literal + quote;
 }
 
+/// A text that would end or split a line of the handler would put code of its own into the module.
+void refuseControlCharacters(const CustErrRecord& r) {
+    const std::pair<const char*, const QString*> texts[] = {{"error statement", &r.CustErrStmt},
+                                                            {"error handler label", &r.CustErrHandler},
+                                                            {"message", &r.CustErrMB1},
+                                                            {"title", &r.CustErrMB3}};
+    for (const auto& [what, text] : texts) {
+        if (std::any_of(text->cbegin(), text->cend(), isRefusedInName)) {
+            throw RuntimeError(errc::InvalidProcedureCall,
+                               QStringLiteral("The %1 \"%2\" holds a line break or another control character; no "
+                                              "handler is made of it.")
+                                   .arg(QLatin1String(what), escapedName(*text)));
+        }
+    }
+}
+
 } // namespace
 
 QString BuildHandlerSnippet(const CustErrRecord& r) {
+    refuseControlCharacters(r);
     const QChar cr(13);
     QString s;
     s += r.CustErrStmt;

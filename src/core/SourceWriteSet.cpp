@@ -1,9 +1,8 @@
 #include "core/SourceWriteSet.h"
 
-#include "vbsource/ModuleReader.h"
-
 #include "core/ProjectWrite.h"
 #include "platform/Failure.h"
+#include "vbsource/ModuleReader.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,6 +2,7 @@
 
 #include "host/AddInManagerDialog.h"
 #include "host/CodePane.h"
+#include "host/EditableFile.h"
 #include "host/RecentFiles.h"
 #include "platform/Failure.h"
 #include "vbsource/AtomicSave.h"
@@ -216,7 +217,12 @@ bool HostWindow::openFile(const QString& path) {
         m_boxes.MsgBox(QStringLiteral("Could not open '%1': %2.").arg(path, file.errorString()), 16, kHostTitle);
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    auto read = readEditable(file, path);
+    if (const auto* refused = std::get_if<TooBigToEdit>(&read)) {
+        m_boxes.MsgBox(refused->message, 16, kHostTitle);
+        return false;
+    }
+    const QByteArray bytes = std::get<QByteArray>(std::move(read));
     if (absolute.endsWith(QStringLiteral(".vbp"), Qt::CaseInsensitive)) {
         openProject(absolute, bytes);
         rememberRecent(absolute);

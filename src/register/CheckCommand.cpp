@@ -2,13 +2,16 @@
 #include "core/SourceWriteSet.h"
 #include "platform/Failure.h"
 #include "register/Commands.h"
+#include "register/PathBytes.h"
 #include "register/SourceFiles.h"
 #include "register/TextCells.h"
 #include "store/StoreState.h"
-#include "vbsource/ModuleFile.h"
+#include "vbsource/ModuleReader.h"
 
 #include <QFile>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,7 +24,7 @@ void writeJson(const std::vector<Finding>& findings, Output& out) {
     for (std::size_t i = 0; i < findings.size(); ++i) {
         const Finding& f = findings[i];
         text.append(i == 0 ? "\n  {\"file\": " : ",\n  {\"file\": ");
-        appendJson(text, f.file.toStdString());
+        appendJson(text, pathToBytes(f.file).toStdString());
         text.append(", \"line\": ");
         text.append(std::to_string(f.line));
         text.append(", \"kind\": ");
@@ -54,7 +57,10 @@ int runCheck(const CommandLine& line, const StoreLocation& store, Output& out, O
     {
         // What an interrupted run of number left is settled first, so that files and rows agree.
         engine::Database db = engine::Database::open(store.address);
-        SourceWriteSet interrupted(sources.files, SourceWriteSet::Mode::SettleOnly);
+        // number never writes a file whose name is no UTF-8, so such a file has nothing to settle.
+        std::vector<QString> writable;
+        std::copy_if(sources.files.begin(), sources.files.end(), std::back_inserter(writable), isUtf8Path);
+        SourceWriteSet interrupted(writable, SourceWriteSet::Mode::SettleOnly);
         for (const QString& note : interrupted.settleInterrupted(db)) {
             err << note << '\n';
         }
@@ -62,7 +68,7 @@ int runCheck(const CommandLine& line, const StoreLocation& store, Output& out, O
 
     RegisterCheck checker(line.has(QStringLiteral("--uncovered")));
     for (const QString& file : sources.files) {
-        const auto bytes = vbsource::readModuleFile(file);
+        const std::optional<QByteArray> bytes = readFileBytes(file, vbsource::kMaxModuleBytes);
         if (!bytes) {
             throw UsageError(QStringLiteral("cannot read '%1'").arg(file));
         }
@@ -79,10 +85,12 @@ int runCheck(const CommandLine& line, const StoreLocation& store, Output& out, O
     if (format == QLatin1String("json")) {
         writeJson(findings, out);
     } else {
+        // A name that would break the line or make FILE:LINE ambiguous is quoted; JSON keeps it exact.
         for (const Finding& f : findings) {
+            const QString file = shownFileName(f.file);
             out << (f.line > 0
-                        ? QStringLiteral("%1:%2: %3: %4\n").arg(f.file).arg(f.line).arg(f.kind, printable(f.message))
-                        : QStringLiteral("%1: %2: %3\n").arg(f.file, f.kind, printable(f.message)));
+                        ? QStringLiteral("%1:%2: %3: %4\n").arg(file).arg(f.line).arg(f.kind, printable(f.message))
+                        : QStringLiteral("%1: %2: %3\n").arg(file, f.kind, printable(f.message)));
         }
     }
     return findings.empty() ? status::Ok : status::Problems;

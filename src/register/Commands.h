@@ -50,6 +50,8 @@ struct CommandEntry {
 inline const OptionRule kProjectOption{QStringLiteral("--project"), true, QStringLiteral("-p")};
 inline const OptionRule kFormatOption{QStringLiteral("--format"), true, QStringLiteral("-f")};
 inline const OptionRule kSourceOption{QStringLiteral("--source"), true};
+/// Writes CSV cells as stored, without neutralising what a spreadsheet would run as a formula.
+inline const OptionRule kRawOption{QStringLiteral("--raw"), false};
 
 /// Opens the store a command was given, the one way every command opens it. Fails with
 /// EngineError, saying how to make a store that is not there.

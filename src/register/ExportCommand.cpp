@@ -79,11 +79,11 @@ int runExport(const CommandLine& line, const StoreLocation& store, Output& out, 
         Output document(file ? file.get() : stdout);
         Output& sink = file ? document : out;
         if (rowFormat) {
-            writeRows(rows, *rowFormat, sink);
+            writeRows(rows, *rowFormat, sink, {}, true, RowWriting{line.has(QStringLiteral("--raw")), &err});
         } else if (html) {
-            writeHtmlDocument(rows, sink);
+            writeHtmlDocument(rows, sink, &err);
         } else {
-            writeMarkdownDocument(rows, sink);
+            writeMarkdownDocument(rows, sink, &err);
         }
         written = sink.flush();
     }
@@ -105,10 +105,10 @@ int runExport(const CommandLine& line, const StoreLocation& store, Output& out, 
 const CommandEntry& exportCommand() {
     static const CommandEntry kEntry{
         "export",
-        "export --format csv|json|html|md [--project P] [-o FILE]",
+        "export --format csv|json|html|md [--project P] [--raw] [-o FILE]",
         "Writes the register as a document: CSV, JSON, Markdown, or one HTML page with a sortable table\n"
-        "per project that needs no server.\n",
-        {kProjectOption, kFormatOption, OptionRule{QStringLiteral("--output"), true, QStringLiteral("-o")}},
+        "per project that needs no server. CSV neutralises formulas as list does, unless --raw.\n",
+        {kProjectOption, kFormatOption, kRawOption, OptionRule{QStringLiteral("--output"), true, QStringLiteral("-o")}},
         StoreArgument::Option,
         0,
         runExport};

@@ -4,6 +4,7 @@
 #include "register/RowFormats.h"
 #include "register/TextCells.h"
 #include "register/Wildcard.h"
+#include "store/NameRules.h"
 #include "store/ProjectSpelling.h"
 
 namespace tw::reg {
@@ -58,7 +59,7 @@ void writePlaces(const std::vector<FoundRow>& found, const SourceSet& sources, O
     }
 }
 
-int runFind(const CommandLine& line, const StoreLocation& store, Output& out, Output& /*err*/) {
+int runFind(const CommandLine& line, const StoreLocation& store, Output& out, Output& err) {
     const RowFormat format = formatOf(line);
     const QStringList& args = line.positionals;
     const bool byProject = line.has(QStringLiteral("--project"));
@@ -91,7 +92,7 @@ int runFind(const CommandLine& line, const StoreLocation& store, Output& out, Ou
             [&](const engine::Cursor& row) {
                 return matchesWildcard(pattern, textOf(row, field::CustFunctionName)) && remember(row);
             },
-            false);
+            false, RowWriting{line.has(QStringLiteral("--raw")), &err});
         if (count == 0 && format != RowFormat::Json) {
             out << QStringLiteral("No row has a procedure named '%1'.\n").arg(printable(pattern));
         }
@@ -106,6 +107,9 @@ int runFind(const CommandLine& line, const StoreLocation& store, Output& out, Ou
     }
     const bool withProject = args.size() == 2 || byProject;
     const std::int64_t number = numberOf(args.back());
+    if (args.size() == 2 && !isAllowedName(args.front())) {
+        throw UsageError(refusedNameMessage(QStringLiteral("project"), args.front()));
+    }
     const QString typed = args.size() == 2 ? args.front() : line.value(QStringLiteral("--project"));
 
     engine::Database db = openStore(store);
@@ -114,7 +118,8 @@ int runFind(const CommandLine& line, const StoreLocation& store, Output& out, Ou
         db.openCursor(withProject ? registerRowsWhere(QStringLiteral("WHERE [Project] = ?1 AND [CustErrNum] = ?2"),
                                                       {wanted, Variant(number)})
                                   : registerRowsWhere(QStringLiteral("WHERE [CustErrNum] = ?1"), {Variant(number)}));
-    const long count = writeRows(rows, format, out, remember, false);
+    const long count =
+        writeRows(rows, format, out, remember, false, RowWriting{line.has(QStringLiteral("--raw")), &err});
     if (count == 0 && format != RowFormat::Json) {
         if (withProject) {
             out << QStringLiteral("No row of project '%1' has the error number %2.\n")
@@ -136,12 +141,12 @@ const CommandEntry& findCommand() {
         "find",
         "find PROJECT NUMBER [DIR]\n"
         "  trapwise-store find NUMBER [--format F] [--source DIR|FILE.vbp]\n"
-        "  trapwise-store find --procedure NAME [--project P] [--format F]",
+        "  trapwise-store find --procedure NAME [--project P] [--format F] [--raw]",
         "Prints the rows of an error number: of one project, or of every project when none is given.\n"
         "With --procedure, the rows of the procedures whose names match NAME, letter case ignored;\n"
         "'*' stands for any characters and '?' for one. With --source, adds under the table FILE:LINE\n"
         "of each row's handler in the code of the folder or project.\n",
-        {kProjectOption, kFormatOption, kSourceOption, OptionRule{QStringLiteral("--procedure"), true}},
+        {kProjectOption, kFormatOption, kSourceOption, kRawOption, OptionRule{QStringLiteral("--procedure"), true}},
         StoreArgument::OptionOrLastDir,
         2,
         runFind};

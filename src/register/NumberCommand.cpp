@@ -5,6 +5,7 @@
 #include "platform/Failure.h"
 #include "register/Commands.h"
 #include "register/NumberRun.h"
+#include "register/PathBytes.h"
 #include "register/SourceEdit.h"
 #include "register/SourceFiles.h"
 #include "register/TextCells.h"
@@ -184,6 +185,14 @@ int runNumberWithSteps(const CommandLine& line, const StoreLocation& store, Outp
     Output& notes = dryRun ? err : out;
     for (const QString& left : sources.outside) {
         notes << left << '\n';
+    }
+
+    for (const QString& path : sources.files) {
+        // The writers of files know names by Qt's decoding, which cannot give back bytes that are no UTF-8.
+        if (!isUtf8Path(path)) {
+            throw Failure(QStringLiteral("%1 cannot be rewritten: its name is not UTF-8; nothing was changed.")
+                              .arg(shownFileName(path)));
+        }
     }
 
     engine::Database db = engine::Database::open(store.address);

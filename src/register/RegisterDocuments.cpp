@@ -2,6 +2,7 @@
 
 #include "register/FieldWords.h"
 #include "register/RegisterRows.h"
+#include "register/RowFormats.h"
 #include "register/TextCells.h"
 
 #include <QString>
@@ -272,11 +273,16 @@ private:
     std::string m_cell;
 };
 
-template <typename Document> void writeDocument(engine::Cursor& rows, Document& doc) {
+template <typename Document> void writeDocument(engine::Cursor& rows, Document& doc, Output* notices) {
     doc.begin();
     QString current;
     bool first = true;
+    bool noticed = false;
     while (rows.next()) {
+        if (notices != nullptr && !noticed && rowHasInvalidUtf8(rows)) {
+            *notices << kInvalidUtf8Notice;
+            noticed = true;
+        }
         const std::string_view name = rows.text(field::Project);
         const QString project = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
         // The store's order ignores letter case; so does the grouping.
@@ -292,14 +298,14 @@ template <typename Document> void writeDocument(engine::Cursor& rows, Document& 
 
 } // namespace
 
-void writeHtmlDocument(engine::Cursor& rows, Output& out) {
+void writeHtmlDocument(engine::Cursor& rows, Output& out, Output* notices) {
     HtmlDocument doc(out);
-    writeDocument(rows, doc);
+    writeDocument(rows, doc, notices);
 }
 
-void writeMarkdownDocument(engine::Cursor& rows, Output& out) {
+void writeMarkdownDocument(engine::Cursor& rows, Output& out, Output* notices) {
     MarkdownDocument doc(out);
-    writeDocument(rows, doc);
+    writeDocument(rows, doc, notices);
 }
 
 } // namespace tw::reg

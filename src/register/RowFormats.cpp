@@ -109,7 +109,7 @@ private:
 
 class SeparatedWriter : public RowWriter {
 public:
-    SeparatedWriter(Output& out, bool csv) : RowWriter(out), m_csv(csv) {}
+    SeparatedWriter(Output& out, bool csv, bool raw) : RowWriter(out), m_csv(csv), m_raw(raw) {}
     void begin() override {
         m_line = registerFields().join(m_csv ? QLatin1Char(',') : QLatin1Char('\t')).toStdString();
         m_line.append(m_csv ? "\r\n" : "\n");
@@ -122,7 +122,13 @@ public:
                 m_line.push_back(m_csv ? ',' : '\t');
             }
             if (rows.type(c) == engine::Cursor::Type::Text) {
-                m_csv ? appendCsv(m_line, rows.text(c)) : appendTsv(m_line, rows.text(c));
+                if (!m_csv) {
+                    appendTsv(m_line, rows.text(c));
+                } else if (m_raw) {
+                    appendCsv(m_line, rows.text(c));
+                } else {
+                    appendCsvNeutralised(m_line, rows.text(c));
+                }
             } else {
                 appendValue(m_line, rows, c);
             }
@@ -133,6 +139,7 @@ public:
 
 private:
     bool m_csv;
+    bool m_raw;
 };
 
 class JsonWriter : public RowWriter {
@@ -197,20 +204,34 @@ std::optional<RowFormat> rowFormatNamed(const QString& name) {
     return std::nullopt;
 }
 
+bool rowHasInvalidUtf8(const engine::Cursor& rows) {
+    for (int c = 0; c < rows.columnCount(); ++c) {
+        if (rows.type(c) == engine::Cursor::Type::Text && !isValidUtf8(rows.text(c))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 long writeRows(engine::Cursor& rows, RowFormat format, Output& out,
-               const std::function<bool(const engine::Cursor&)>& keep, bool headerWhenEmpty) {
+               const std::function<bool(const engine::Cursor&)>& keep, bool headerWhenEmpty, const RowWriting& how) {
     TableWriter table(out);
-    SeparatedWriter tsv(out, false);
-    SeparatedWriter csv(out, true);
+    SeparatedWriter tsv(out, false, how.raw);
+    SeparatedWriter csv(out, true, how.raw);
     JsonWriter json(out);
     RowWriter& writer = format == RowFormat::Table ? static_cast<RowWriter&>(table)
                         : format == RowFormat::Tsv ? static_cast<RowWriter&>(tsv)
                         : format == RowFormat::Csv ? static_cast<RowWriter&>(csv)
                                                    : static_cast<RowWriter&>(json);
     long count = 0;
+    bool noticed = how.notices == nullptr;
     while (rows.next()) {
         if (keep && !keep(rows)) {
             continue;
+        }
+        if (!noticed && rowHasInvalidUtf8(rows)) {
+            *how.notices << kInvalidUtf8Notice;
+            noticed = true;
         }
         if (count++ == 0) {
             writer.begin();

@@ -1,6 +1,8 @@
 #include "register/SourceFiles.h"
 
 #include "register/CommandLine.h"
+#include "register/PathBytes.h"
+#include "register/TextCells.h"
 #include "vbsource/ProjectFile.h"
 
 #include <QDir>
@@ -9,7 +11,13 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
 
 namespace tw::reg {
 
@@ -21,6 +29,11 @@ bool isModuleFile(const QString& path) {
                                           QStringLiteral("ctl"), QStringLiteral("pag"), QStringLiteral("dob"),
                                           QStringLiteral("dsr")};
     return kSuffixes.contains(suffix);
+}
+
+bool isRegularFile(const QString& path) {
+    struct stat info {};
+    return ::stat(pathToBytes(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 /// The file that a relative member path names under folder, each step matched without regard to
@@ -43,7 +56,7 @@ QString onDisk(const QString& folder, const QString& relative) {
         }
         at += QLatin1Char('/') + *same;
     }
-    return QFileInfo(at).isFile() ? QDir::cleanPath(at) : QString();
+    return isRegularFile(at) ? QDir::cleanPath(at) : QString();
 }
 
 /// Whether a member path leaves the project's folder: absolute, on a drive, or climbing out.
@@ -57,32 +70,40 @@ bool leavesFolder(const QString& relative) {
 class Collector {
 public:
     void add(const QString& path) {
-        const QString key = QFileInfo(path).absoluteFilePath();
+        // Names are bytes: the key is made of them, never of a decoding that might merge two.
+        const QString key = pathFromBytes(QByteArray::fromStdString(
+            std::filesystem::absolute(pathToBytes(path).toStdString()).lexically_normal().string()));
         if (!m_seen.contains(key)) {
             m_seen.insert(key);
             m_set.files.push_back(path);
         }
     }
     void addFolder(const QString& folder) {
-        std::vector<QString> found;
-        QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            if (isModuleFile(file)) {
+        // Walked as bytes, so that a name that is no UTF-8 is found like any other.
+        std::vector<std::string> found;
+        std::error_code error;
+        for (auto it = std::filesystem::recursive_directory_iterator(pathToBytes(folder).toStdString(), error);
+             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+            const std::string file = it->path().string();
+            if (it->is_regular_file(error) && isModuleFile(pathFromBytes(QByteArray::fromStdString(file)))) {
                 found.push_back(file);
             }
         }
+        if (error) {
+            throw UsageError(
+                QStringLiteral("cannot read the folder '%1': %2").arg(folder, QString::fromLocal8Bit(error.message())));
+        }
         std::sort(found.begin(), found.end());
-        for (const QString& f : found) {
-            add(f);
+        for (const std::string& f : found) {
+            add(pathFromBytes(QByteArray::fromStdString(f)));
         }
     }
     void addProject(const QString& vbp) {
-        QFile file(vbp);
-        if (!file.open(QIODevice::ReadOnly)) {
+        const std::optional<QByteArray> read = readFileBytes(vbp);
+        if (!read) {
             throw UsageError(QStringLiteral("cannot read '%1'").arg(vbp));
         }
-        const QByteArray bytes = file.readAll();
+        const QByteArray& bytes = *read;
         const vbsource::Project project = vbsource::readProject(std::string_view(bytes.constData(), bytes.size()));
         const QString folder = QFileInfo(vbp).path();
         bool whole = true;
@@ -116,12 +137,13 @@ private:
 SourceSet collectSources(const QStringList& paths) {
     Collector collector;
     for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (info.isDir()) {
+        struct stat info {};
+        const bool exists = ::stat(pathToBytes(path).constData(), &info) == 0;
+        if (exists && S_ISDIR(info.st_mode)) {
             collector.addFolder(path);
-        } else if (!info.isFile()) {
+        } else if (!exists || !S_ISREG(info.st_mode)) {
             throw UsageError(QStringLiteral("'%1' is not there").arg(path));
-        } else if (info.suffix().compare(QLatin1String("vbp"), Qt::CaseInsensitive) == 0) {
+        } else if (path.section(QLatin1Char('.'), -1).compare(QLatin1String("vbp"), Qt::CaseInsensitive) == 0) {
             collector.addProject(path);
         } else {
             collector.add(path);

@@ -4,6 +4,7 @@
 #include "platform/pg/ServerAddress.h"
 #include "register/Commands.h"
 #include "register/TextCells.h"
+#include "store/NameRules.h"
 #include "store/StoreLocation.h"
 
 #include <algorithm>
@@ -39,6 +40,18 @@ QString listed(const QStringList& names) {
         return names.join(QString());
     }
     return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
+}
+
+/// A name with a line break or another control character is never looked up, stored or written
+/// into code.
+void refuseControlCharacters(const CommandLine& line) {
+    for (const auto& [option, what] : {std::pair{QStringLiteral("--project"), QStringLiteral("project")},
+                                       std::pair{QStringLiteral("--procedure"), QStringLiteral("procedure")}}) {
+        // wrongUse shows the sentence escaped, the name with it.
+        if (!isAllowedName(line.value(option))) {
+            throw UsageError(refusedNameMessage(what, line.value(option)));
+        }
+    }
 }
 
 QString usageText() {
@@ -166,6 +179,7 @@ int runStoreTool(const QStringList& args, Output& out, Output& err) {
             out << commandHelp(command);
             return status::Ok;
         }
+        refuseControlCharacters(line);
         const StoreLocation at = storeOf(command, line);
         return command.run(line, at, out, err);
     } catch (const UsageError& e) {

@@ -5,14 +5,30 @@
 #include <string>
 #include <string_view>
 
-// How one stored value is written into each output format. Values are UTF-8 as the store gives them.
+// How one stored value is written into each output format. Values are UTF-8 as the store gives them;
+// a text another program stored with bytes that are no UTF-8 is written with U+FFFD for each such
+// byte, so that every output stays valid in its format.
 namespace tw::reg {
+
+/// Whether text is valid UTF-8 (no overlong form, no surrogate, nothing beyond U+10FFFF).
+bool isValidUtf8(std::string_view text);
+/// The length of the valid UTF-8 sequence that begins at text[at]; 0 when the byte there begins none.
+std::size_t utf8SequenceAt(std::string_view text, std::size_t at);
+/// text itself when it is valid UTF-8; else a copy made in scratch with U+FFFD for each byte that
+/// begins no valid sequence.
+std::string_view validUtf8(std::string_view text, std::string& scratch);
 
 /// Control characters as escapes (\r, \n, \t, \\, \uXXXX), so that no stored text can move the
 /// cursor, break a line or drive the terminal.
 QString printable(const QString& text);
 /// The same for UTF-8; bytes that need no escape are copied as they are.
 void appendPrintable(std::string& out, std::string_view utf8);
+
+/// A file name as a FILE:LINE: line shows it, the way compilers do: as it is when it is plain, else
+/// in quotation marks with \\, \", \n, \r, \t, \uXXXX for other control and format characters and
+/// \xNN for each byte that is no UTF-8. Plain: valid UTF-8 without those characters, ':' or '"'.
+QString shownFileName(const QByteArray& path);
+QString shownFileName(const QString& path);
 
 /// The text padded or cut to width characters; a cut text ends in an ellipsis. Right-aligned
 /// when asked.
@@ -22,6 +38,9 @@ void appendFitted(std::string& out, std::string_view printableUtf8, int width, b
 void appendTsv(std::string& out, std::string_view utf8);
 /// An RFC 4180 field: quoted when it holds a comma, a quotation mark or a line break, quotes doubled.
 void appendCsv(std::string& out, std::string_view utf8);
+/// appendCsv of a text that a spreadsheet must not run: one beginning with =, +, -, @, tab or CR
+/// gets a leading ' so that it is read as text.
+void appendCsvNeutralised(std::string& out, std::string_view utf8);
 /// A JSON string literal with its quotation marks.
 void appendJson(std::string& out, std::string_view utf8);
 /// Text for HTML element content and quoted attributes: & < > " ' escaped.

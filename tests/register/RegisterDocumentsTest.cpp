@@ -55,8 +55,12 @@ public:
     QString rowsAs(reg::RowFormat format) {
         return written([format](engine::Cursor& rows, reg::Output& out) { reg::writeRows(rows, format, out); }, *m_db);
     }
-    QString html() { return written(reg::writeHtmlDocument, *m_db); }
-    QString markdown() { return written(reg::writeMarkdownDocument, *m_db); }
+    QString html() {
+        return written([](engine::Cursor& rows, reg::Output& out) { reg::writeHtmlDocument(rows, out); }, *m_db);
+    }
+    QString markdown() {
+        return written([](engine::Cursor& rows, reg::Output& out) { reg::writeMarkdownDocument(rows, out); }, *m_db);
+    }
 
 protected:
     std::optional<engine::Database> m_db;

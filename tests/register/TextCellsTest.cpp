@@ -31,17 +31,38 @@ TEST_P(CellTest, WritesTheValueSoTheFormatCannotBeBroken) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, CellTest,
-    ::testing::Values(CellCase{"CsvPlain", appendCsv, "Total", "Total"},
-                      CellCase{"CsvComma", appendCsv, "a,b", "\"a,b\""},
-                      CellCase{"CsvQuote", appendCsv, "say \"hi\"", "\"say \"\"hi\"\"\""},
-                      CellCase{"CsvLineBreak", appendCsv, "a\r\nb", "\"a\r\nb\""},
-                      CellCase{"TsvTabAndBreaks", appendTsv, "a\tb\nc\\", "a\\tb\\nc\\\\"},
-                      CellCase{"JsonEscapes", appendJson, "\"q\" \\ \n\x01", "\"\\\"q\\\" \\\\ \\n\\u0001\""},
-                      CellCase{"JsonKeepsUtf8", appendJson, "\xc3\x84rger", "\"\xc3\x84rger\""},
-                      CellCase{"HtmlMarkup", appendHtml, "<a href='x'>&\"</a>",
-                               "&lt;a href=&#39;x&#39;&gt;&amp;&quot;&lt;/a&gt;"},
-                      CellCase{"MarkdownPipeAndBreak", appendMarkdown, "a|b\r\n*c*<", "a\\|b<br>\\*c\\*&lt;"},
-                      CellCase{"PrintableControl", appendPrintable, "a\x1b[2J\\", "a\\u001b[2J\\\\"}),
+    ::testing::Values(
+        CellCase{"CsvPlain", appendCsv, "Total", "Total"}, CellCase{"CsvComma", appendCsv, "a,b", "\"a,b\""},
+        CellCase{"CsvQuote", appendCsv, "say \"hi\"", "\"say \"\"hi\"\"\""},
+        CellCase{"CsvLineBreak", appendCsv, "a\r\nb", "\"a\r\nb\""},
+        CellCase{"TsvTabAndBreaks", appendTsv, "a\tb\nc\\", "a\\tb\\nc\\\\"},
+        CellCase{"JsonEscapes", appendJson, "\"q\" \\ \n\x01", "\"\\\"q\\\" \\\\ \\n\\u0001\""},
+        CellCase{"JsonKeepsUtf8", appendJson, "\xc3\x84rger", "\"\xc3\x84rger\""},
+        CellCase{"HtmlMarkup", appendHtml, "<a href='x'>&\"</a>", "&lt;a href=&#39;x&#39;&gt;&amp;&quot;&lt;/a&gt;"},
+        CellCase{"MarkdownPipeAndBreak", appendMarkdown, "a|b\r\n*c*<", "a\\|b<br>\\*c\\*&lt;"},
+        CellCase{"PrintableControl", appendPrintable, "a\x1b[2J\\", "a\\u001b[2J\\\\"},
+        CellCase{"PrintableRightToLeftOverride", appendPrintable, "ab\u202Ecd", "ab\\u202ecd"},
+        CellCase{"CsvLoneCr", appendCsv, "a\rb", "\"a\rb\""}, CellCase{"CsvRawKeepsFormula", appendCsv, "=1+2", "=1+2"},
+        CellCase{"CsvEquals", appendCsvNeutralised, "=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        CellCase{"CsvPlus", appendCsvNeutralised, "+1+2", "'+1+2"},
+        CellCase{"CsvMinus", appendCsvNeutralised, "-1+2", "'-1+2"},
+        CellCase{"CsvAt", appendCsvNeutralised, "@SUM(A1)", "'@SUM(A1)"},
+        CellCase{"CsvLeadingTab", appendCsvNeutralised, "\t=1", "'\t=1"},
+        CellCase{"CsvLeadingCr", appendCsvNeutralised, "\r=1", "\"'\r=1\""},
+        CellCase{"CsvFormulaSignInside", appendCsvNeutralised, "a=b+c", "a=b+c"},
+        CellCase{"CsvEmpty", appendCsvNeutralised, "", ""},
+        CellCase{"MarkdownUnderscore", appendMarkdown, "_a_", "\\_a\\_"},
+        CellCase{"JsonStrayByte", appendJson, "a\xff", "\"a\xef\xbf\xbd\""},
+        CellCase{"JsonCutSequence", appendJson, "\xc3", "\"\xef\xbf\xbd\""},
+        CellCase{"JsonOverlong", appendJson, "\xc0\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
+        CellCase{"JsonSurrogate", appendJson, "\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+        CellCase{"JsonBeyondUnicode", appendJson, "\xf4\x90\x80\x80x",
+                 "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdx\""},
+        CellCase{"JsonFourBytes", appendJson, "\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},
+        CellCase{"CsvStrayByte", appendCsv, "\x92s", "\xef\xbf\xbds"},
+        CellCase{"TsvStrayByte", appendTsv, "\x92s", "\xef\xbf\xbds"},
+        CellCase{"HtmlStrayByte", appendHtml, "\x92s", "\xef\xbf\xbds"},
+        CellCase{"MarkdownStrayByte", appendMarkdown, "\x92s", "\xef\xbf\xbds"}),
     [](const ::testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
 
 TEST(FittedTest, PadsShortTextsAndCutsLongOnesWithAnEllipsisCountingCharacters) {
@@ -95,6 +116,43 @@ INSTANTIATE_TEST_SUITE_P(Patterns, WildcardTest,
                          [](const ::testing::TestParamInfo<WildcardCase>& info) {
                              return std::string(info.param.name);
                          });
+
+} // namespace
+} // namespace tw::reg
+
+namespace tw::reg {
+namespace {
+
+struct FileNameCase {
+    const char* name;
+    QByteArray path;
+    const char* shown;
+};
+
+void PrintTo(const FileNameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ShownFileNameTest : public ::testing::TestWithParam<FileNameCase> {};
+
+TEST_P(ShownFileNameTest, QuotesWhatWouldBreakAFileLineReport) {
+    EXPECT_EQ(shownFileName(GetParam().path).toStdString(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ShownFileNameTest,
+                         ::testing::Values(FileNameCase{"Plain", "src/Billing.bas", "src/Billing.bas"},
+                                           FileNameCase{"Utf8", "\xc3\x89mile.bas", "\xc3\x89mile.bas"},
+                                           FileNameCase{"Blank", "My Module.bas", "My Module.bas"},
+                                           FileNameCase{"Colon", "a:12.bas", "\"a:12.bas\""},
+                                           FileNameCase{"LineFeed", "a\nb.bas", "\"a\\nb.bas\""},
+                                           FileNameCase{"CarriageReturn", "a\rb.bas", "\"a\\rb.bas\""},
+                                           FileNameCase{"Tab", "a\tb.bas", "\"a\\tb.bas\""},
+                                           FileNameCase{"QuotationMark", "a\"b.bas", "\"a\\\"b.bas\""},
+                                           FileNameCase{"Backslash", "a\\b.bas", "\"a\\\\b.bas\""},
+                                           FileNameCase{"Escape", "a\x1b[2Jb.bas", "\"a\\u001b[2Jb.bas\""},
+                                           FileNameCase{"RightToLeftOverride", "a\xe2\x80\xae.bas", "\"a\\u202e.bas\""},
+                                           FileNameCase{"NotUtf8", "caf\xe9.bas", "\"caf\\xe9.bas\""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tw::reg

@@ -45,7 +45,7 @@ PgConnection PgConnection::open(const QString& address) {
     const char* const values[] = {expanded.constData(), "UTF8", "trapwise", nullptr};
     detail::ConnHandle conn(PQconnectdbParams(keywords, values, 1));
     if (!conn || PQstatus(conn.get()) != CONNECTION_OK) {
-        throw EngineError(describeConnectionFailure(conn.get(), shown));
+        throw EngineError(describeConnectionFailure(conn.get(), shown, address));
     }
     // Notices such as "already exists, skipping" are no failure and belong on no terminal.
     PQsetNoticeProcessor(conn.get(), ignoreNotice, nullptr);

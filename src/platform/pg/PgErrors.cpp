@@ -1,6 +1,7 @@
 #include "platform/pg/PgErrors.h"
 
 #include "platform/ValueMessages.h"
+#include "platform/pg/ServerAddress.h"
 
 #include <QRegularExpression>
 
@@ -97,8 +98,9 @@ QString describeFailure(const PGresult* result, const QString& store, const Writ
     return QStringLiteral("The database engine reported: %1").arg(sentence(primary));
 }
 
-QString describeConnectionFailure(const PGconn* conn, const QString& store) {
-    const QString reason = conn == nullptr ? QStringLiteral("out of memory") : firstLine(PQerrorMessage(conn));
+QString describeConnectionFailure(const PGconn* conn, const QString& store, const QString& address) {
+    const QString reason =
+        conn == nullptr ? QStringLiteral("out of memory") : withoutSecrets(firstLine(PQerrorMessage(conn)), address);
     return QStringLiteral("The server store %1 could not be reached: %2").arg(quoted(store), sentence(reason));
 }
 

@@ -12,7 +12,8 @@ namespace tw::engine::pg {
 /// store as it may be shown, and a refused value is named from what was written.
 QString describeFailure(const PGresult* result, const QString& store, const WrittenValues& written = {});
 
-/// Why a connection could not be made or was lost, from libpq's own message.
-QString describeConnectionFailure(const PGconn* conn, const QString& store);
+/// Why a connection could not be made or was lost, from libpq's own message, with every secret of
+/// address (the one given to libpq, when known) taken out.
+QString describeConnectionFailure(const PGconn* conn, const QString& store, const QString& address = {});
 
 } // namespace tw::engine::pg

@@ -14,4 +14,9 @@ bool isServerAddress(const QString& text);
 /// its text might hold a password in a form that cannot be told apart.
 QString shownAddress(const QString& address);
 
+/// A text of libpq's about address (a failure to read or reach it) with every secret it might quote
+/// taken out: the values of the secret settings, the address itself and, for an address libpq cannot
+/// read, every quoted piece of it, each left as "…".
+QString withoutSecrets(const QString& libpqText, const QString& address);
+
 } // namespace tw::engine::pg

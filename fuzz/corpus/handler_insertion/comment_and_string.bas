@@ -1,0 +1,4 @@
+Sub S()
+    ' End Sub in a comment
+    t = "End Sub"
+End Sub

@@ -1,0 +1,3 @@
+Sub Grüße()
+    MsgBox "Café – €"
+End Sub

@@ -1,0 +1,1 @@
+Sub A()    x = 1End Sub

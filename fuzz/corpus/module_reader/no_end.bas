@@ -1,0 +1,2 @@
+Function Open1() As Long
+    Open1 = 1

@@ -1,0 +1,106 @@
+#include "register/PathBytes.h"
+
+#include "platform/Failure.h"
+#include "register/TextCells.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+
+namespace tw::reg {
+
+namespace {
+
+constexpr char16_t kEscapeBase = 0xDC00;
+
+bool isEscapedByte(QChar c) {
+    return c.unicode() >= kEscapeBase + 0x80 && c.unicode() <= kEscapeBase + 0xFF;
+}
+
+struct Descriptor {
+    explicit Descriptor(int f) : fd(f) {}
+    ~Descriptor() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    const int fd;
+};
+
+} // namespace
+
+QString pathFromBytes(const QByteArray& bytes) {
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (isValidUtf8(text)) {
+        return QString::fromUtf8(bytes);
+    }
+    QString path;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = utf8SequenceAt(text, i);
+        if (length == 0) {
+            path += QChar(static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(text[i])));
+            ++i;
+        } else {
+            path += QString::fromUtf8(text.data() + i, static_cast<qsizetype>(length));
+            i += length;
+        }
+    }
+    return path;
+}
+
+QByteArray pathToBytes(const QString& path) {
+    if (std::none_of(path.cbegin(), path.cend(), isEscapedByte)) {
+        return path.toUtf8();
+    }
+    QByteArray bytes;
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || isEscapedByte(path[i])) {
+            bytes += QStringView(path).sliced(runStart, i - runStart).toUtf8();
+            if (i < path.size()) {
+                bytes += static_cast<char>(path[i].unicode() - kEscapeBase);
+            }
+            runStart = i + 1;
+        }
+    }
+    return bytes;
+}
+
+bool isUtf8Path(const QString& path) {
+    return std::none_of(path.cbegin(), path.cend(), isEscapedByte);
+}
+
+std::optional<QByteArray> readFileBytes(const QString& path, qint64 limit) {
+    const Descriptor file(::open(pathToBytes(path).constData(), O_RDONLY | O_CLOEXEC));
+    const int fd = file.fd;
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    char block[1 << 16];
+    while (true) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return std::nullopt;
+        }
+        if (n == 0) {
+            return bytes;
+        }
+        bytes.append(block, n);
+        if (limit >= 0 && bytes.size() > limit) {
+            throw Failure(QStringLiteral("%1 is larger than %2 MB, far more than any module holds; it was not read.")
+                              .arg(shownFileName(path))
+                              .arg(limit / (1024 * 1024)));
+        }
+    }
+}
+
+} // namespace tw::reg

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// A file name on Linux is bytes, not always UTF-8. Inside the program it is a QString that keeps
+// every byte: UTF-8 is decoded, and each byte that is no UTF-8 is held as the lone surrogate
+// U+DC00 + byte, which no decoded text can hold, so the bytes come back exactly.
+namespace tw::reg {
+
+/// The name as the program holds it.
+QString pathFromBytes(const QByteArray& bytes);
+/// The bytes of a name pathFromBytes made (or of any text, as UTF-8).
+QByteArray pathToBytes(const QString& path);
+/// Whether the name's bytes are UTF-8, so that Qt's file classes reach the same file.
+bool isUtf8Path(const QString& path);
+
+/// The whole file at path, or nullopt with errno set when it cannot be read. A file longer than
+/// limit bytes (when not negative) fails with a Failure naming it, having read no more than that.
+std::optional<QByteArray> readFileBytes(const QString& path, qint64 limit = -1);
+
+} // namespace tw::reg
