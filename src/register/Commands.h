@@ -26,5 +26,6 @@ int runExport(const CommandLine& line, const StoreLocation& store, Output& out, 
 int runCheck(const CommandLine& line, const StoreLocation& store, Output& out, Output& err);
 int runNumber(const CommandLine& line, const StoreLocation& store, Output& out, Output& err);
 int runCompact(const CommandLine& line, const StoreLocation& store, Output& out, Output& err);
+int runTemplate(const CommandLine& line, const StoreLocation& store, Output& out, Output& err);
 
 } // namespace tw::reg

@@ -174,6 +174,17 @@ const std::vector<Subcommand>& subcommands() {
          {kStore, kHelp},
          -1,
          runCompact},
+        {"template",
+         "template show|set|clear [--project P] [FILE]",
+         "Shows, sets or clears the handler template the register keeps for the store, or with --project for\n"
+         "one project (a project's own wins). set reads FILE or standard input, checks it and prints the\n"
+         "handler it gives a sample function. Tokens: {Number} {Label} {Procedure} {Module} {Project}\n"
+         "{Kind} {Exit} {Message} {Title} {Style}; a line holding {Body} divides what follows the header\n"
+         "from what precedes the End line, and must have \"On Error GoTo {Label}\" above and \"{Label}:\"\n"
+         "below.\n",
+         {kStore, kHelp, kProject},
+         -1,
+         runTemplate},
     };
     return kCommands;
 }
