@@ -1,5 +1,7 @@
 #include "builder/HandlerSnippet.h"
 #include "builder/Numbering.h"
+#include "core/ProjectTemplate.h"
+#include "core/TemplateInsertion.h"
 #include "platform/Failure.h"
 #include "register/Commands.h"
 #include "register/SourceEdit.h"
@@ -144,6 +146,9 @@ int runNumber(const CommandLine& line, const StoreLocation& store, Output& out, 
         }
     }
 
+    // The project's own shape of handler, when the store keeps one.
+    const std::optional<HandlerTemplate> shape = projectTemplate(db, typed);
+
     struct Edit {
         const SourceFile* file;
         SourceEdit edit;
@@ -164,7 +169,14 @@ int runNumber(const CommandLine& line, const StoreLocation& store, Output& out, 
             const QString name = vbsource::decodeWindows1252(QByteArrayView(p->name.data(), qsizetype(p->name.size())));
             const std::int64_t number = next--;
             const CustErrRecord record = defaultRecord(typed, name, number, p->kind == vbsource::ProcedureKind::Sub);
-            const auto plan = vbsource::planHandlerInsertion(lines, p->headerLine, BuildHandlerSnippet(record));
+            const auto plan =
+                shape ? std::variant<vbsource::HandlerInsertion, vbsource::Refusal>(planTemplateHandler(
+                            lines, *p, *shape,
+                            procedureFacts(p->kind, name,
+                                           vbsource::decodeWindows1252(QByteArrayView(
+                                               file.module.name.data(), qsizetype(file.module.name.size()))),
+                                           typed, number)))
+                      : vbsource::planHandlerInsertion(lines, p->headerLine, BuildHandlerSnippet(record));
             if (const auto* refusal = std::get_if<vbsource::Refusal>(&plan)) {
                 throw Failure(QStringLiteral("%1:%2: %3").arg(file.path).arg(p->headerLine + 1).arg(refusal->message));
             }
