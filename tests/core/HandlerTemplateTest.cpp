@@ -9,6 +9,7 @@
 #include "vbsource/Windows1252.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QStringList>
 
 #include <string>
@@ -268,6 +269,30 @@ TEST(HandlerTemplateFacts, ATokenInAValueStaysText) {
     const HandlerFacts facts = procedureFacts(vbsource::ProcedureKind::Sub, QStringLiteral("Post"),
                                               QStringLiteral("mod"), QStringLiteral("{Number}"), 5);
     EXPECT_EQ(t.expand(facts).tail, QStringList({QStringLiteral("err_5:"), QStringLiteral("Log \"{Number}\"")}));
+}
+
+// The help's examples are templates the program takes, and its first is the window's own handler.
+TEST(HandlerTemplateHelp, EveryExampleIsATemplateAndTheFirstIsTheDefault) {
+    QFile help(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../docs/Tallowin.hlp"));
+    ASSERT_TRUE(help.open(QIODevice::ReadOnly));
+    QStringList examples;
+    QStringList block;
+    for (const QString& line : QString::fromUtf8(help.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("    "))) {
+            block << line.mid(4);
+            continue;
+        }
+        if (block.contains(QStringLiteral("{Body}"))) {
+            examples << block.join(QLatin1Char('\n')) + QLatin1Char('\n');
+        }
+        block.clear();
+    }
+    ASSERT_EQ(examples.size(), 3);
+    EXPECT_EQ(examples.front(), HandlerTemplate::defaultText());
+    for (const QString& example : examples) {
+        const auto t = HandlerTemplate::parse(example);
+        EXPECT_TRUE(std::holds_alternative<HandlerTemplate>(t)) << example.toStdString();
+    }
 }
 
 } // namespace
