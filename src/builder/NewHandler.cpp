@@ -1,6 +1,6 @@
 #include "builder/NewHandler.h"
 
-#include "builder/HandlerSnippet.h"
+#include "builder/HandlerText.h"
 #include "builder/Numbering.h"
 #include "builder/WorkingRecord.h"
 #include "platform/CommandSteps.h"
@@ -69,7 +69,7 @@ void StartNewHandler(HandlerContext& ctx) {
     }
     ComputeMsgBoxValue(ctx);
 
-    step([&] { ctx.state.HandlerSnippet = BuildHandlerSnippet(r); });
+    step([&] { ctx.state.HandlerSnippet = handlerText(db, r); });
     step([&] { ctx.clipboard.Clear(); });
     step([&] { ctx.clipboard.SetText(ctx.state.HandlerSnippet); });
     step([&] { ctx.data.Data1.setRecordSource(queries::projectRows(project)); });

@@ -1,6 +1,7 @@
 #include "builder/SaveHandler.h"
 
 #include "builder/HandlerSnippet.h"
+#include "builder/HandlerText.h"
 #include "builder/Numbering.h"
 #include "store/CustomErrorQueries.h"
 #include "store/ProjectSpelling.h"
@@ -131,7 +132,8 @@ SaveOutcome SaveCopyHandler(HandlerContext& ctx, const std::function<void()>& be
         // The row is this window's own now: saving it again updates it.
         ctx.state.NewHandlerNumber.reset();
 
-        const QString snippet = BuildHandlerSnippet(r);
+        std::optional<engine::Database> store(std::move(db));
+        const QString snippet = handlerText(store, r);
         ctx.clipboard.Clear();
         ctx.clipboard.SetText(snippet);
         return SaveOutcome::Saved;
