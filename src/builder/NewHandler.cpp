@@ -1,5 +1,6 @@
 #include "builder/NewHandler.h"
 
+#include "builder/HandlerText.h"
 #include "builder/NumberBoxes.h"
 #include "builder/WorkingRecord.h"
 #include "core/HandlerSnippet.h"
@@ -69,7 +70,7 @@ void StartNewHandler(HandlerContext& ctx) {
     }
     ComputeMsgBoxValue(ctx);
 
-    step([&] { ctx.state.HandlerSnippet = BuildHandlerSnippet(r); });
+    step([&] { ctx.state.HandlerSnippet = handlerText(db, r); });
     step([&] { ctx.clipboard.Clear(); });
     step([&] { ctx.clipboard.SetText(ctx.state.HandlerSnippet); });
     step([&] { ctx.lists.setRecordListProject(project); });

@@ -1,5 +1,6 @@
 #include "builder/SaveHandler.h"
 
+#include "builder/HandlerText.h"
 #include "builder/NumberBoxes.h"
 #include "core/HandlerSnippet.h"
 #include "core/ProjectWrite.h"
@@ -142,7 +143,8 @@ SaveOutcome SaveCopyHandler(HandlerContext& ctx, const std::function<void()>& be
         // The row is this window's own now: saving it again updates it.
         ctx.state.NewHandlerNumber.reset();
 
-        const QString snippet = BuildHandlerSnippet(r);
+        std::optional<engine::Database> store(std::move(db));
+        const QString snippet = handlerText(store, r);
         ctx.clipboard.Clear();
         ctx.clipboard.SetText(snippet);
         return SaveOutcome::Saved;

@@ -2,6 +2,7 @@
 
 #include "core/HandlerSnippet.h"
 #include "core/Numbering.h"
+#include "core/TemplateInsertion.h"
 #include "platform/Failure.h"
 #include "vbsource/HandlerInsertion.h"
 #include "vbsource/Windows1252.h"
@@ -52,7 +53,8 @@ BareProcedures bareProcedures(const vbsource::Module& module, const QStringList&
 }
 
 ModulePlan planModuleHandlers(const QStringList& lines, const std::vector<const vbsource::Procedure*>& procedures,
-                              const QString& project, const QString& file, std::optional<std::int64_t>& next) {
+                              const QString& project, const QString& file, std::optional<std::int64_t>& next,
+                              const HandlerTemplate* shape, const QString& module) {
     ModulePlan plan;
     for (const vbsource::Procedure* p : procedures) {
         if (!next) {
@@ -62,6 +64,18 @@ ModulePlan planModuleHandlers(const QStringList& lines, const std::vector<const 
         next = numberBelow(Variant(number));
         const QString name = vbsource::decodeWindows1252(p->name);
         CustErrRecord record = procedureRecord(project, name, number, p->kind);
+        if (shape != nullptr) {
+            try {
+                for (vbsource::TextEdit& edit :
+                     planTemplateHandler(lines, *p, *shape, procedureFacts(p->kind, name, module, project, number))) {
+                    plan.edits.push_back(std::move(edit));
+                }
+            } catch (const Failure& f) {
+                throw Failure(QStringLiteral("%1:%2: %3").arg(file).arg(p->headerLine + 1).arg(f.text()));
+            }
+            plan.handlers.push_back({p, name, number, std::move(record)});
+            continue;
+        }
         auto placed = vbsource::planHandler(lines, *p, BuildHandlerSnippet(record));
         if (const auto* refusal = std::get_if<vbsource::Refusal>(&placed)) {
             throw Failure(QStringLiteral("%1:%2: %3").arg(file).arg(p->headerLine + 1).arg(refusal->message));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CustErrRecord.h"
+#include "core/HandlerTemplate.h"
 #include "vbsource/ModuleReader.h"
 #include "vbsource/TextEdit.h"
 
@@ -56,7 +57,10 @@ struct ModulePlan {
 /// left), each handler's text and row as the window would make them for project, ending in the
 /// exit statement the procedure's kind needs. Fails with Failure when the project runs out of
 /// numbers (noNumberLeftMessage) or when a handler cannot go into a procedure (file, line and why).
+/// With a template, each handler takes its shape (and module names the module's VB_Name for it);
+/// the rows are the same.
 ModulePlan planModuleHandlers(const QStringList& lines, const std::vector<const vbsource::Procedure*>& procedures,
-                              const QString& project, const QString& file, std::optional<std::int64_t>& next);
+                              const QString& project, const QString& file, std::optional<std::int64_t>& next,
+                              const HandlerTemplate* shape = nullptr, const QString& module = {});
 
 } // namespace tw

@@ -66,5 +66,6 @@ const CommandEntry& checkCommand();
 const CommandEntry& numberCommand();
 const CommandEntry& exportCommand();
 const CommandEntry& compactCommand();
+const CommandEntry& templateCommand();
 
 } // namespace tw::reg

@@ -1,5 +1,6 @@
 #include "core/HandlerPlan.h"
 #include "core/Numbering.h"
+#include "core/ProjectTemplate.h"
 #include "core/ProjectWrite.h"
 #include "core/SourceWriteSet.h"
 #include "platform/Failure.h"
@@ -66,7 +67,7 @@ std::vector<SourceFile> parsedFiles(const std::vector<SourceWriteSet::File>& rea
 
 /// Each file's handlers as the core plans them, numbered on from next, and its new text.
 std::vector<Edit> planEdits(const std::vector<SourceFile>& files, const QString& typed,
-                            std::optional<std::int64_t> next) {
+                            std::optional<std::int64_t> next, const std::optional<HandlerTemplate>& shape) {
     std::vector<Edit> edits;
     for (std::size_t index = 0; index < files.size(); ++index) {
         const SourceFile& file = files[index];
@@ -74,7 +75,8 @@ std::vector<Edit> planEdits(const std::vector<SourceFile>& files, const QString&
             continue;
         }
         SourceEdit edit(file.bytes);
-        ModulePlan plan = planModuleHandlers(file.lines, file.bare.toNumber, typed, file.path, next);
+        ModulePlan plan = planModuleHandlers(file.lines, file.bare.toNumber, typed, file.path, next,
+                                             shape ? &*shape : nullptr, vbsource::decodeWindows1252(file.module.name));
         edit.apply(plan.edits, file.path);
         edits.push_back({index, &file, std::move(edit), std::move(plan.handlers)});
     }
@@ -222,7 +224,7 @@ int runNumberWithSteps(const CommandLine& line, const StoreLocation& store, Outp
     if (dryRun) {
         // Takes no lock and writes nothing.
         const Variant project = storedProjectSpelling(db, Variant(typed));
-        for (const Edit& e : planEdits(files, typed, nextFreeNumber(db, project))) {
+        for (const Edit& e : planEdits(files, typed, nextFreeNumber(db, project), projectTemplate(db, typed))) {
             printHandlers(e, QStringLiteral("would get"), notes);
             out << e.edit.unifiedDiff(QFile::encodeName(e.file->path));
         }
@@ -231,7 +233,8 @@ int runNumberWithSteps(const CommandLine& line, const StoreLocation& store, Outp
     // The project's lock is held from reading the lowest number to the commit, so no other program
     // hands out the same numbers meanwhile.
     ProjectWrite write(db, Variant(typed));
-    const std::vector<Edit> edits = planEdits(files, typed, write.nextFreeNumber());
+    // The project's own shape of handler, when the store keeps one.
+    const std::vector<Edit> edits = planEdits(files, typed, write.nextFreeNumber(), projectTemplate(db, typed));
     if (const int status = applyEdits(db, write, set, edits, Variant(typed), out, err); status != status::Ok) {
         return status;
     }

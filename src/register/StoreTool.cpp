@@ -20,8 +20,8 @@ namespace {
 // The tool's one table of commands, in the order its usage lists them.
 const std::vector<std::reference_wrapper<const CommandEntry>>& commands() {
     static const std::vector<std::reference_wrapper<const CommandEntry>> kCommands = {
-        createCommand(), copyCommand(),   listCommand(),   findCommand(),   decodeCommand(),
-        checkCommand(),  numberCommand(), exportCommand(), compactCommand()};
+        createCommand(), copyCommand(),   listCommand(),   findCommand(),    decodeCommand(),
+        checkCommand(),  numberCommand(), exportCommand(), compactCommand(), templateCommand()};
     return kCommands;
 }
 

@@ -5,6 +5,8 @@
 #include "platform/StoreShape.h"
 #include "platform/pg/PgConnection.h"
 #include "platform/pg/PgTransaction.h"
+#include "platform/pg/SqlDialect.h"
+#include "store/HandlerTemplates.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -33,6 +35,15 @@ std::vector<Table> tables() {
 }
 
 using Rows = std::vector<std::vector<Variant>>;
+
+// Kept beside the two tables when a template was ever set; copied after them.
+Table templatesTable() {
+    Table t{templates::kTable, {}};
+    for (const char* f : templates::kFields) {
+        t.fields << QString::fromLatin1(f);
+    }
+    return t;
+}
 
 /// How each engine quotes a name and marks a parameter.
 struct Dialect {
@@ -94,6 +105,14 @@ std::vector<Rows> readFile(const StoreLocation& from) {
                 QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(kFile.list(t.fields), kFile.quoted(t.name)))),
             t));
     }
+    const Table t = templatesTable();
+    const bool kept =
+        db.OpenRecordset(engine::Query::readOnly(templates::existsStatement(false), {Variant(t.name)})).rowCount() > 0;
+    all.push_back(
+        kept ? rowsOf(db.OpenRecordset(engine::Query::readOnly(
+                          QStringLiteral("SELECT %1 FROM %2").arg(kFile.list(t.fields), kFile.quoted(t.name)))),
+                      t)
+             : Rows{});
     return all;
 }
 
@@ -116,6 +135,14 @@ std::vector<Rows> readServer(const StoreLocation& from) {
                 QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(kServer.list(t.fields), kServer.quoted(t.name))),
             t));
     }
+    const Table t = templatesTable();
+    const bool kept =
+        conn.exec(engine::pg::serverSql(templates::existsStatement(true)), {Variant(t.name)}).rowCount() > 0;
+    all.push_back(
+        kept
+            ? rowsOf(conn.exec(QStringLiteral("SELECT %1 FROM %2").arg(kServer.list(t.fields), kServer.quoted(t.name))),
+                     t)
+            : Rows{});
     transaction.commit();
     return all;
 }
@@ -138,11 +165,27 @@ void writeFile(const StoreLocation& to, const std::vector<Rows>& all) {
             holdsRows(to);
         }
     }
+    const Table t = templatesTable();
+    const bool keeps =
+        db.OpenRecordset(engine::Query::readOnly(templates::existsStatement(false), {Variant(t.name)})).rowCount() > 0;
+    if (keeps &&
+        db.OpenRecordset(engine::Query::readOnly(QStringLiteral("SELECT COUNT(*) FROM %1").arg(kFile.quoted(t.name))))
+                .value(0, 0)
+                .toInteger() != 0) {
+        holdsRows(to);
+    }
     for (std::size_t i = 0; i < ts.size(); ++i) {
         const QString insert = kFile.insert(ts[i]);
         for (const auto& row : all[i]) {
             db.Execute(insert, row);
         }
+    }
+    // A store without templates gains no table of them.
+    if (!all[2].empty()) {
+        db.Execute(templates::createStatement(false));
+    }
+    for (const auto& row : all[2]) {
+        db.Execute(kFile.insert(t), row);
     }
     transaction.commit();
 }
@@ -160,11 +203,24 @@ void writeServer(const StoreLocation& to, const std::vector<Rows>& all) {
             holdsRows(to);
         }
     }
+    const Table t = templatesTable();
+    if (conn.exec(engine::pg::serverSql(templates::existsStatement(true)), {Variant(t.name)}).rowCount() > 0) {
+        conn.exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(kServer.quoted(t.name)));
+        if (conn.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(kServer.quoted(t.name))).rowCount() != 0) {
+            holdsRows(to);
+        }
+    }
     for (std::size_t i = 0; i < ts.size(); ++i) {
         const QString insert = kServer.insert(ts[i]);
         for (const auto& row : all[i]) {
             conn.exec(insert, row);
         }
+    }
+    if (!all[2].empty()) {
+        conn.exec(templates::createStatement(true));
+    }
+    for (const auto& row : all[2]) {
+        conn.exec(kServer.insert(t), row);
     }
     transaction.commit();
 }
@@ -181,7 +237,7 @@ CopiedRows copyStore(const StoreLocation& from, const StoreLocation& to) {
     } else {
         writeFile(to, all);
     }
-    return {static_cast<long>(all[0].size()), static_cast<long>(all[1].size())};
+    return {static_cast<long>(all[0].size()), static_cast<long>(all[1].size()), static_cast<long>(all[2].size())};
 }
 
 } // namespace tw

@@ -1,0 +1,99 @@
+#include "core/TemplateInsertion.h"
+
+#include "platform/Failure.h"
+#include "vbsource/Windows1252.h"
+
+namespace tw {
+
+namespace {
+
+bool isBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+QString leadingBlanks(const QString& line) {
+    qsizetype i = 0;
+    while (i < line.size() && isBlank(line.at(i))) {
+        ++i;
+    }
+    return line.left(i);
+}
+
+/// The code of a line without its comment; enough to recognise a lone exit statement.
+QString codeOf(const QString& line) {
+    const qsizetype quote = line.indexOf(QLatin1Char('\''));
+    return (quote < 0 ? line : line.left(quote)).trimmed();
+}
+
+/// Where a line's statement begins: after its blanks, and after a line number and the blanks that
+/// follow it, which count as spaces so that the handler lines up with the statements.
+QString statementIndent(const QString& line) {
+    const QString blanks = leadingBlanks(line);
+    qsizetype i = blanks.size();
+    const qsizetype digits = i;
+    while (i < line.size() && line.at(i).isDigit() && line.at(i).unicode() < 128) {
+        ++i;
+    }
+    if (i == digits || i == line.size() || !isBlank(line.at(i))) {
+        return blanks;
+    }
+    QString indent = blanks + QString(i - digits, QLatin1Char(' '));
+    while (i < line.size() && isBlank(line.at(i))) {
+        indent += line.at(i);
+        ++i;
+    }
+    return indent;
+}
+
+/// The code without a line number before it.
+QString statementOf(const QString& line) {
+    const QString code = codeOf(line);
+    qsizetype i = 0;
+    while (i < code.size() && code.at(i).isDigit() && code.at(i).unicode() < 128) {
+        ++i;
+    }
+    return i > 0 && i < code.size() && isBlank(code.at(i)) ? code.mid(i).trimmed() : code;
+}
+
+} // namespace
+
+std::vector<vbsource::TextEdit> planTemplateHandler(const QStringList& lines, const vbsource::Procedure& p,
+                                                    const HandlerTemplate& handler, const HandlerFacts& facts) {
+    if (p.endShared) {
+        throw Failure(QStringLiteral("%1 has a statement before End on its End line; split the line before a "
+                                     "template's handler goes into it.")
+                          .arg(vbsource::decodeWindows1252(p.name)));
+    }
+    const QString outer = leadingBlanks(lines.at(p.headerLine));
+    QString body = outer + QStringLiteral("    ");
+    QString lastCode;
+    for (int i = p.bodyAfterLine + 1; i < p.endLine; ++i) {
+        const QString code = codeOf(lines.at(i));
+        if (code.isEmpty()) {
+            continue;
+        }
+        if (lastCode.isEmpty()) {
+            body = statementIndent(lines.at(i));
+        }
+        lastCode = statementOf(lines.at(i));
+    }
+    HandlerLines expanded = handler.expand(facts, body, outer);
+    vbsource::TextEdit head{p.bodyAfterLine + 1, {}, std::move(expanded.head)};
+    vbsource::TextEdit tail{p.endLine, {}, {}};
+    const std::string_view exitText = vbsource::exitStatementOf(p.kind);
+    const QString exit = QString::fromLatin1(exitText.data(), static_cast<qsizetype>(exitText.size()));
+    QString firstOfTail;
+    for (const QString& line : expanded.tail) {
+        firstOfTail = codeOf(line);
+        if (!firstOfTail.isEmpty()) {
+            break;
+        }
+    }
+    if (lastCode.compare(exit, Qt::CaseInsensitive) != 0 && firstOfTail.compare(exit, Qt::CaseInsensitive) != 0) {
+        tail.newLines << body + exit;
+    }
+    tail.newLines << expanded.tail;
+    return {std::move(head), std::move(tail)};
+}
+
+} // namespace tw
