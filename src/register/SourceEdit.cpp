@@ -81,10 +81,14 @@ void SourceEdit::apply(const std::vector<vbsource::TextEdit>& edits, const QStri
 QByteArray SourceEdit::result() const {
     QByteArray out;
     out.reserve(m_bytes.size() + 1024);
+    // An inserted line ending in a lone CR right before an empty line that ends in LF would read
+    // back as one CRLF and lose that line: such an inserted line ends in CRLF.
+    bool loneCrLast = false;
     const auto put = [&](const Change& change) {
         for (const QByteArray& line : change.added) {
             out.append(line);
             out.append(m_lineEnd.data(), static_cast<qsizetype>(m_lineEnd.size()));
+            loneCrLast = m_lineEnd == "\r";
         }
     };
     const int n = static_cast<int>(m_lines.size());
@@ -99,6 +103,10 @@ QByteArray SourceEdit::result() const {
                 continue;
             }
         }
+        if (loneCrLast && m_lines[i].empty() && m_ends[i].substr(0, 1) == "\n") {
+            out.append('\n');
+        }
+        loneCrLast = false;
         out.append(m_lines[i].data(), static_cast<qsizetype>(m_lines[i].size()));
         out.append(m_ends[i].data(), static_cast<qsizetype>(m_ends[i].size()));
     }

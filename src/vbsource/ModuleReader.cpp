@@ -616,6 +616,7 @@ Module readModule(std::string_view text) {
 
     std::string joined;
     OpenProcedure open;
+    int lastEnd = -1; // the line on which the last procedure ended
     int depth = 0;
     std::string_view previous;
     while (!lines.atEnd()) {
@@ -669,6 +670,11 @@ Module readModule(std::string_view text) {
                 return;
             }
             if (const auto header = procedureHeader(statement)) {
+                if ((open.procedure != nullptr && open.procedure->headerLine == first) || first <= lastEnd) {
+                    // A header on the line of another's header or End starts no procedure of its
+                    // own; the code does not compile, and procedures must not share a line.
+                    return;
+                }
                 if (open.procedure != nullptr && open.sawElse && open.depth == depth) {
                     open.alternatives = true;
                     open.bare = true;
@@ -700,6 +706,7 @@ Module readModule(std::string_view text) {
                 p->endLine = oneLine ? last : first;
                 p->endShared = !oneLine && codeBefore;
                 p->endContinued = !oneLine && last != first;
+                lastEnd = p->endLine;
                 open = OpenProcedure{};
                 return;
             }
