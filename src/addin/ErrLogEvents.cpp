@@ -24,7 +24,7 @@ void ErrLogEvents::trapped(const std::function<void()>& step) {
     } catch (const std::exception& e) {
         text = QString::fromLocal8Bit(e.what());
     }
-    m_module->boxes.MsgBox(kRegistrationFailure + text, 0, kAppTitle);
+    m_module->boxes.MsgBox(kRegistrationFailure + text, style::OKOnly, kAppTitle);
 }
 
 void ErrLogEvents::AfterClick() {

@@ -77,7 +77,7 @@ bool refuseControlCharacters(HandlerContext& ctx) {
          FocusTarget::cmbProject}};
     for (const auto& [refusal, focus] : names) {
         if (!refusal.isEmpty()) {
-            ctx.boxes.MsgBox(refusal, 16, kAppTitle);
+            ctx.boxes.MsgBox(refusal, style::MissingInput, kAppTitle);
             ctx.view.setFocus(focus);
             return true;
         }

@@ -33,9 +33,9 @@ std::int32_t HostMenuLine::ConnectEvents(std::shared_ptr<vbext::MenuEventSink> s
         try {
             sink->AfterClick();
         } catch (const Failure& f) {
-            boxes->MsgBox(f.text(), 16, kHostTitle);
+            boxes->MsgBox(f.text(), style::Critical, kHostTitle);
         } catch (const std::exception& e) {
-            boxes->MsgBox(QString::fromLocal8Bit(e.what()), 16, kHostTitle);
+            boxes->MsgBox(QString::fromLocal8Bit(e.what()), style::Critical, kHostTitle);
         }
     });
     const std::int32_t id = ++*m_lastId;

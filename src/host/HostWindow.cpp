@@ -175,8 +175,8 @@ void HostWindow::applyAddInChoices(const std::vector<AddInEntry>& entries) {
             return e.progId.compare(entry.progId, Qt::CaseInsensitive) == 0;
         });
         if ((was == stored.end() || was->ticked != entry.ticked) && !writeAddInTick(entry.progId, entry.ticked)) {
-            m_boxes.MsgBox(QStringLiteral("The choice for \"%1\" could not be saved in VB.INI.").arg(entry.progId), 48,
-                           kHostTitle);
+            m_boxes.MsgBox(QStringLiteral("The choice for \"%1\" could not be saved in VB.INI.").arg(entry.progId),
+                           style::Exclamation, kHostTitle);
         }
         if (entry.ticked) {
             m_loader->load(entry.progId);
@@ -214,12 +214,13 @@ bool HostWindow::openFile(const QString& path) {
     }
     QFile file(absolute);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_boxes.MsgBox(QStringLiteral("Could not open '%1': %2.").arg(path, file.errorString()), 16, kHostTitle);
+        m_boxes.MsgBox(QStringLiteral("Could not open '%1': %2.").arg(path, file.errorString()), style::Critical,
+                       kHostTitle);
         return false;
     }
     auto read = readEditable(file, path);
     if (const auto* refused = std::get_if<TooBigToEdit>(&read)) {
-        m_boxes.MsgBox(refused->message, 16, kHostTitle);
+        m_boxes.MsgBox(refused->message, style::Critical, kHostTitle);
         return false;
     }
     const QByteArray bytes = std::get<QByteArray>(std::move(read));
@@ -298,7 +299,7 @@ bool HostWindow::saveTo(CodePane* pane, const QString& path) {
     try {
         saveFileAtomically(path, *bytes);
     } catch (const Failure& f) {
-        m_boxes.MsgBox(f.text(), 16, kHostTitle);
+        m_boxes.MsgBox(f.text(), style::Critical, kHostTitle);
         return false;
     }
     const QString absolute = QFileInfo(path).absoluteFilePath();
@@ -317,7 +318,7 @@ void HostWindow::insertErrorHandler() {
     const QString clip = QGuiApplication::clipboard()->text();
     const auto plan = planHandlerInsertion(linesOf(*pane->document()), pane->textCursor().blockNumber(), clip);
     if (const auto* refusal = std::get_if<Refusal>(&plan)) {
-        m_boxes.MsgBox(refusal->message, 48, kHostTitle);
+        m_boxes.MsgBox(refusal->message, style::Exclamation, kHostTitle);
         return;
     }
     applyEdits(*pane->document(), std::get<std::vector<vbsource::TextEdit>>(plan));
@@ -353,7 +354,8 @@ bool HostWindow::mayClose() {
             continue;
         }
         m_panes->setCurrentIndex(i);
-        const int a = m_boxes.MsgBox(QStringLiteral("Save changes to %1?").arg(displayName(pane)), 3 + 48, kHostTitle);
+        const int a = m_boxes.MsgBox(QStringLiteral("Save changes to %1?").arg(displayName(pane)),
+                                     style::YesNoCancel + style::Exclamation, kHostTitle);
         if (a == answer::Cancel || (a == answer::Yes && !save())) {
             return false;
         }

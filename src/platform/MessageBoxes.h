@@ -18,6 +18,7 @@ inline constexpr int No = 7;
 /// The parts of a message-box style value; a style is the sum of one of each kind.
 namespace style {
 inline constexpr int OKOnly = 0;
+inline constexpr int YesNoCancel = 3;
 inline constexpr int YesNo = 4;
 inline constexpr int Critical = 16;
 inline constexpr int Question = 32;

@@ -1,3 +1,4 @@
+#include "core/FailureNumbers.h"
 #include "platform/Engine.h"
 #include "platform/Failure.h"
 #include "platform/MessageBoxes.h"
@@ -27,7 +28,7 @@ int runCompact(const CommandLine& line, const StoreLocation& store, Output& out,
         compactStore(store);
     } catch (const EngineError& e) {
         // Worded as the window's Compact / Repair words it, so that both name a failure alike.
-        err << failureMessage(kCompactRepairFailure, e.text()) << '\n';
+        err << failureMessage(failure::CompactRepairDatabase, e.text()) << '\n';
         return status::Problems;
     }
     const QString shown =

@@ -13,9 +13,6 @@ namespace tw {
 
 inline const QString kTemporaryStoreName = QStringLiteral("Tempowin.mdb");
 
-/// The failure number under which the window reports a failed compact.
-inline constexpr int kCompactRepairFailure = 32767;
-
 /// Checks the store and compacts it where it lies. A file goes through the temporary copy
 /// "Tempowin.mdb" beside it, which must not exist yet; a server compacts its tables itself, with
 /// other clients connected, and no file is made. Fails with EngineError, the rows as they were.

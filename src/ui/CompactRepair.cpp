@@ -1,5 +1,6 @@
 #include "ui/CompactRepair.h"
 
+#include "core/FailureNumbers.h"
 #include "platform/Failure.h"
 #include "store/StoreOperations.h"
 #include "ui/StorePaths.h"
@@ -17,7 +18,7 @@ void CompactRepairDatabase(StoreState& store, DataSources& data, MessageBoxes& b
         LoadProjectList(data, boxes);
         mouse.setMousePointer(pointer::Default);
     } catch (const Failure& f) {
-        reportFailure(boxes, kCompactRepairFailure, f.text());
+        reportFailure(boxes, failure::CompactRepairDatabase, f.text());
         mouse.setMousePointer(pointer::Default);
         SetDatabasePaths(store, data, boxes);
         LoadProjectList(data, boxes);

@@ -181,7 +181,7 @@ void FrmMainBehaviour::fitCatalogue() {
 }
 
 void FrmMainBehaviour::showGridWriteFailure(const QString& message) {
-    m_app.boxes.MsgBox(message, 16, kAppTitle);
+    m_app.boxes.MsgBox(message, style::MissingInput, kAppTitle);
 }
 
 void FrmMainBehaviour::connectMenus() {
@@ -316,8 +316,8 @@ bool FrmMainBehaviour::recordListKeyPress(const QKeyEvent& key) {
     if (key.key() != Qt::Key_Delete || !current.isValid() || m_recordModel->isNewRowLine(current.row())) {
         return false;
     }
-    if (m_app.boxes.MsgBox(QStringLiteral("Delete the selected row of the record list?"), 292, kAppTitle) ==
-        answer::Yes) {
+    if (m_app.boxes.MsgBox(QStringLiteral("Delete the selected row of the record list?"),
+                           style::YesNo + style::Question + style::DefaultButton2, kAppTitle) == answer::Yes) {
         m_recordModel->removeRow(current.row());
     }
     return true;

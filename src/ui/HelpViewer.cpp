@@ -41,7 +41,8 @@ QString installedHelpDir() {
 }
 
 void reportUnreadable(MessageBoxes& boxes, const QString& path, const QString& reason) {
-    boxes.MsgBox(QStringLiteral("Cannot open the help file '%1': %2.").arg(path, reason), 48, kHelpTitle);
+    boxes.MsgBox(QStringLiteral("Cannot open the help file '%1': %2.").arg(path, reason), style::Exclamation,
+                 kHelpTitle);
 }
 
 // The anchor a heading is linked by, as Markdown writers spell it: lower case, spaces as hyphens,

@@ -1,5 +1,6 @@
 #include "ui/StorePaths.h"
 
+#include "core/FailureNumbers.h"
 #include "platform/CommandSteps.h"
 #include "store/CustomErrorQueries.h"
 #include "store/ProjectList.h"
@@ -11,8 +12,8 @@
 namespace tw {
 
 namespace {
-constexpr int kSetDatabasePathsFailure = 32758;
-constexpr int kLoadProjectListFailure = 32764;
+constexpr int kSetDatabasePathsFailure = failure::SetDatabasePaths;
+constexpr int kLoadProjectListFailure = failure::LoadProjectList;
 } // namespace
 
 void SetDatabasePaths(StoreState& store, DataSources& data, MessageBoxes& boxes) {
