@@ -35,21 +35,24 @@ void StartNewHandler(HandlerContext& ctx) {
     step([&] { ctx.view.showRecordList(); });
 
     std::optional<engine::Database> db;
-    step([&] { db = ctx.state.store.DBEngine.Workspaces(0).OpenDatabase(ctx.state.store.DatabasePath); });
-
     std::optional<engine::Recordset> lowest;
-    Variant project = r.Project; // the store's spelling once known; as typed when the store cannot say
-    step([&] {
-        project = storedProjectSpelling(objectOf(db), r.Project);
-        lowest = db->OpenRecordset(queries::lowestNumber(project));
-    });
-
-    // A lookup that failed counts as a project without rows.
-    std::optional<std::int64_t> next = kFirstNumber;
-    step([&] {
-        next = numberBelow(objectOf(lowest).RecordCount() > 0 ? lowest->Field(QStringLiteral("MinofCustErrNum"))
-                                                              : Variant());
-    });
+    Variant project = r.Project;
+    std::optional<std::int64_t> next;
+    // A number the store could not be asked about may be taken already: without the project's
+    // lowest number nothing is filled in, and the one box says why.
+    const bool read =
+        step([&] { db = ctx.state.store.DBEngine.Workspaces(0).OpenDatabase(ctx.state.store.DatabasePath); }) &&
+        step([&] {
+            project = storedProjectSpelling(*db, r.Project);
+            lowest = db->OpenRecordset(queries::lowestNumber(project));
+        }) &&
+        step([&] {
+            next =
+                numberBelow(lowest->RecordCount() > 0 ? lowest->Field(QStringLiteral("MinofCustErrNum")) : Variant());
+        });
+    if (!read) {
+        return;
+    }
     if (!next) {
         // The store would refuse the number only at the save: say so now and leave the window alone.
         ctx.boxes.MsgBox(noNumberLeftMessage(r.Project) + QStringLiteral(" Nothing has been filled in."),

@@ -18,6 +18,10 @@
 
 namespace tw::engine {
 
+/// How long any wait for another program's lock lasts, on a file (its busy timeout) and on a server
+/// (its lock_timeout), before the command fails as the store being in use.
+inline constexpr int kBusyTimeoutMs = 5000;
+
 /// One statement of a driver, read a row at a time.
 class DriverStatement {
 public:

@@ -6,6 +6,7 @@
 #include "platform/pg/PgMaintenance.h"
 #include "platform/pg/ServerAddress.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -15,6 +16,8 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tw::engine {
@@ -254,12 +257,28 @@ public:
                                   .arg(quoted(besideName), QString::fromLocal8Bit(std::strerror(errno))));
         }
         m_path = QFile::decodeName(pattern);
+        // Held while the folder lives, so that a later compaction tells a running one's folder from
+        // one a killed run left.
+        m_lock = ::open(pattern.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (m_lock < 0 || ::flock(m_lock, LOCK_EX | LOCK_NB) != 0) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            if (m_lock >= 0) {
+                ::close(m_lock);
+            }
+            ::rmdir(pattern.constData());
+            throw EngineError(QStringLiteral("The private folder %1 for the compacted copy could not be locked: %2.")
+                                  .arg(quoted(m_path), reason));
+        }
     }
     ~ScratchDirectory() {
         if (!m_file.isEmpty()) {
             ::unlink(QFile::encodeName(m_path + QLatin1Char('/') + m_file).constData());
         }
         ::rmdir(QFile::encodeName(m_path).constData());
+        if (m_lock >= 0) {
+            ::close(m_lock);
+            m_lock = -1;
+        }
     }
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
@@ -272,7 +291,99 @@ public:
 private:
     QString m_path;
     QString m_file;
+    int m_lock = -1;
 };
+
+/// A descriptor closed when it goes.
+class OpenFd {
+public:
+    explicit OpenFd(int fd) : m_fd(fd) {}
+    ~OpenFd() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    OpenFd(const OpenFd&) = delete;
+    OpenFd& operator=(const OpenFd&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+/// True for an entry that this user owns and that is of the given kind (S_IFDIR, S_IFREG), links
+/// not followed.
+bool ownEntry(int dirFd, const QByteArray& name, mode_t kind) {
+    struct stat st {};
+    return ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && (st.st_mode & S_IFMT) == kind &&
+           st.st_uid == ::geteuid();
+}
+
+/// Removes the private folders that killed compactions left beside temporary: folders of this user
+/// named as ScratchDirectory names them, holding nothing but a copy, and locked by nobody. A folder
+/// that a running compaction holds means the store is in use.
+void removeStaleScratch(const QString& storePath, const QString& temporary) {
+    const QFileInfo target(temporary);
+    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    const OpenFd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) {
+        return; // the folder cannot be listed: the compaction itself says what is wrong
+    }
+    const QRegularExpression scratchName(
+        QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(target.fileName())));
+    const QStringList names = QDir(target.absolutePath())
+                                  .entryList({target.fileName() + QStringLiteral(".*")},
+                                             QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const QByteArray encoded = QFile::encodeName(name);
+        if (!scratchName.match(name).hasMatch() || !ownEntry(dir.get(), encoded, S_IFDIR)) {
+            continue;
+        }
+        const OpenFd scratch(::openat(dir.get(), encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (scratch.get() < 0) {
+            continue;
+        }
+        if (::flock(scratch.get(), LOCK_EX | LOCK_NB) != 0) {
+            inUse(storePath);
+        }
+        // The copy, and the journal SQLite keeps beside it while writing it.
+        const QStringList ours{target.fileName(), target.fileName() + QStringLiteral("-journal")};
+        const QStringList inside =
+            QDir(target.absolutePath() + QLatin1Char('/') + name)
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const bool onlyACopy = std::all_of(inside.begin(), inside.end(), [&](const QString& entry) {
+            return ours.contains(entry) && ownEntry(scratch.get(), QFile::encodeName(entry), S_IFREG);
+        });
+        if (onlyACopy) {
+            for (const QString& entry : inside) {
+                ::unlinkat(scratch.get(), QFile::encodeName(entry).constData(), 0);
+            }
+            ::unlinkat(dir.get(), encoded.constData(), AT_REMOVEDIR);
+        }
+    }
+}
+
+/// True for a compacted copy of ours that a killed compaction left under the temporary name: a
+/// file of this user, not a link, that is a sound store.
+bool finishedCopy(const QString& temporary) {
+    const QFileInfo target(temporary);
+    const OpenFd dir(::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0 || !ownEntry(dir.get(), QFile::encodeName(target.fileName()), S_IFREG)) {
+        return false;
+    }
+    try {
+        const std::shared_ptr<SqliteConnection> copy = connectStore(temporary);
+        return checkProblems(*copy).isEmpty();
+    } catch (const EngineError&) {
+        return false;
+    }
+}
+
+QString leftoverText(const QString& temporary) {
+    return QStringLiteral("The file %1 is left over from an interrupted compact; it may be deleted, and the compact "
+                          "run again.")
+        .arg(quoted(temporary));
+}
 
 struct BackupFinisher {
     void operator()(sqlite3_backup* backup) const noexcept { sqlite3_backup_finish(backup); }
@@ -337,7 +448,14 @@ void DBEngine::CompactInPlace(const QString& path, const QString& temporary, con
     if (temporary.isEmpty()) {
         throw EngineError(QStringLiteral("Compacting needs the name of a new file."));
     }
-    refuseExisting(temporary);
+    // What a killed run left: its private folders go; its finished copy goes once the store has
+    // proved whole, as the store then holds every row the copy does.
+    removeStaleScratch(path, temporary);
+    const QFileInfo leftover(temporary);
+    const bool leftoverCopy = leftover.exists() || leftover.isSymLink();
+    if (leftoverCopy && !finishedCopy(temporary)) {
+        throw EngineError(leftoverText(temporary));
+    }
     // The change counter that proves nobody wrote meanwhile is kept in rollback-journal mode only.
     if (inWalMode(*store)) {
         try {
@@ -353,10 +471,20 @@ void DBEngine::CompactInPlace(const QString& path, const QString& temporary, con
     {
         // Another program's open transaction makes this wait, then fail with nothing changed.
         OwnTransaction exclusive(*store, "BEGIN EXCLUSIVE");
-        requireSound(*store, path);
+        try {
+            requireSound(*store, path);
+        } catch (const EngineError& e) {
+            if (leftoverCopy) {
+                throw EngineError(e.text() + QLatin1Char(' ') + leftoverText(temporary));
+            }
+            throw;
+        }
         // The copy takes the store's index entries as they are, so they are made sound first.
         mendIndexes(*store);
         exclusive.commit();
+    }
+    if (leftoverCopy) {
+        deleteFile(temporary);
     }
     std::uint32_t counter = 0;
     {

@@ -23,7 +23,6 @@ namespace tw::engine {
 using detail::DbHandle;
 using detail::StatementHandle;
 
-inline constexpr int kBusyTimeoutMs = 5000;
 inline constexpr std::size_t kCachedStatements = 16;
 
 /// Turns an SQLite failure into a sentence the user can act on.

@@ -20,7 +20,8 @@ const QString kCreateTable =
 // A project's entry takes the spelling of the first of its rows in index order (number, then
 // rowid), the row the DISTINCT over the index meets first, so the kept spelling is the one it
 // shows. An entry that stays keeps its rowid, so that a list read by rowid while others write
-// never sees a project of its own as deleted.
+// never sees a project of its own as deleted. Each test is asked once, never per row of the
+// project, so that a write costs the same however many rows its project holds.
 QString refresh(const char* row) {
     return QStringLiteral("UPDATE [Project Names] SET [Project] = (SELECT [Project] FROM [Custom Error Numbers] "
                           "WHERE [Project] IS %1.[Project] ORDER BY [CustErrNum], rowid LIMIT 1) "
@@ -28,9 +29,10 @@ QString refresh(const char* row) {
                           "WHERE [Project] IS %1.[Project]); "
                           "DELETE FROM [Project Names] WHERE [Project] IS %1.[Project] AND NOT EXISTS "
                           "(SELECT 1 FROM [Custom Error Numbers] WHERE [Project] IS %1.[Project]); "
-                          "INSERT INTO [Project Names] ([Project]) SELECT [Project] FROM [Custom Error Numbers] "
-                          "WHERE [Project] IS %1.[Project] AND NOT EXISTS (SELECT 1 FROM [Project Names] "
-                          "WHERE [Project] IS %1.[Project]) ORDER BY [CustErrNum], rowid LIMIT 1; ")
+                          "INSERT INTO [Project Names] ([Project]) SELECT (SELECT [Project] FROM "
+                          "[Custom Error Numbers] WHERE [Project] IS %1.[Project] ORDER BY [CustErrNum], rowid "
+                          "LIMIT 1) WHERE NOT EXISTS (SELECT 1 FROM [Project Names] WHERE [Project] IS %1.[Project]) "
+                          "AND EXISTS (SELECT 1 FROM [Custom Error Numbers] WHERE [Project] IS %1.[Project]); ")
         .arg(QLatin1String(row));
 }
 

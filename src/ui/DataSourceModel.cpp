@@ -149,8 +149,13 @@ bool DataSourceModel::setData(const QModelIndex& index, const QVariant& value, i
             rs->setAbsolutePosition(index.row());
             rs->Edit();
         }
+        const Variant before = adding ? Variant::null() : rs->Field(col.field);
         rs->SetField(col.field, fromEdit(value));
-        rs->Update();
+        if (m_writeGuard) {
+            m_writeGuard(m_source.Database(), GridRowWrite{*rs, adding, col.field, before}, [rs] { rs->Update(); });
+        } else {
+            rs->Update();
+        }
     } catch (const Failure& f) {
         if (rs->isEditing() || rs->isAdding()) {
             rs->CancelUpdate();

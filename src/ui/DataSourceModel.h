@@ -18,6 +18,19 @@ struct GridColumn {
     Qt::Alignment alignment;
 };
 
+/// A row a grid edit is about to store: the recordset's row as it will be stored (its fields read
+/// the edit), whether it is a new row, and the field the user changed with its value before.
+struct GridRowWrite {
+    const engine::Recordset& row;
+    bool adding;
+    QString field;
+    Variant before;
+};
+
+/// Stores the row by calling store(), or refuses it by throwing Failure, storing nothing.
+using GridWriteGuard =
+    std::function<void(engine::Database& db, const GridRowWrite& write, const std::function<void()>& store)>;
+
 struct GridPermissions {
     bool allowUpdate = false;
     bool allowAddNew = false;
@@ -48,6 +61,10 @@ public:
         m_newRowDefaults = std::move(defaults);
     }
 
+    /// What every write of a row through the grid goes through (for the record list: one number per
+    /// row of a project); without one, rows are stored as they are.
+    void setWriteGuard(GridWriteGuard guard) { m_writeGuard = std::move(guard); }
+
     const std::vector<GridColumn>& columns() const { return m_columns; }
     const GridPermissions& permissions() const { return m_permissions; }
     /// The rows held by the data source (without the new-row line).
@@ -66,6 +83,7 @@ private:
     std::vector<GridColumn> m_columns;
     GridPermissions m_permissions;
     std::function<std::vector<std::pair<QString, Variant>>()> m_newRowDefaults;
+    GridWriteGuard m_writeGuard;
     // The rows the views know of: the store changes first, the count follows inside the
     // begin/end notifications.
     int m_shownRows = 0;

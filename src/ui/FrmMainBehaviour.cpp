@@ -5,6 +5,7 @@
 #include "builder/ProjectBox.h"
 #include "builder/SaveHandler.h"
 #include "builder/WorkingRecord.h"
+#include "core/NumberOnce.h"
 #include "platform/ErrorNumberRange.h"
 #include "ui/CompactRepair.h"
 #include "ui/DataSourceModel.h"
@@ -152,6 +153,15 @@ void FrmMainBehaviour::connectGrids() {
             defaults.emplace_back(QStringLiteral("Project"), source->params.front());
         }
         return defaults;
+    });
+    // The grid skips the window's checks, but never gives a project's number to a second row.
+    m_recordModel->setWriteGuard([](engine::Database& db, const GridRowWrite& w, const std::function<void()>& store) {
+        const QString numberField = QStringLiteral("CustErrNum");
+        if (!w.adding && w.field.compare(numberField, Qt::CaseInsensitive) != 0) {
+            store();
+            return;
+        }
+        storeHoldingNumberOnce(db, w.row.Field(QStringLiteral("Project")), w.row.Field(numberField), w.before, store);
     });
     m_grid1->setModel(m_recordModel);
     m_grid2->setModel(m_catalogueModel);

@@ -2,6 +2,7 @@
 #include "support/MainWindowTest.h"
 #include "support/StoreOfKind.h"
 
+#include <QFile>
 #include <QTest>
 
 namespace tw::test {
@@ -188,23 +189,46 @@ TEST_P(NewHandlerOnStoreTest, EmptyProjectGivesTopNumberAndEmptyTitle) {
     EXPECT_TRUE(clipboardText().split(CR).at(3).endsWith(QStringLiteral(",\"\"")));
 }
 
-TEST_F(NewHandlerTest, MissingStoreShowsOneBoxPerCauseAndStillFillsTheHandler) {
-    open(); // no store in the directory
+/// A store the lowest number cannot be read from.
+struct UnreadableStoreCase {
+    const char* name;
+    const char* storeBytes; // what lies under the store's name; nullptr for no file
+    friend void PrintTo(const UnreadableStoreCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const UnreadableStoreCase kUnreadableStoreCases[] = {
+    {"NoStoreInTheFolder", nullptr},
+    {"AFileThatIsNoStore", "not a database"},
+};
+
+class UnreadableStoreTest : public NewHandlerTest, public ::testing::WithParamInterface<UnreadableStoreCase> {};
+
+TEST_P(UnreadableStoreTest, NoNumberIsHandedOutAndOneBoxSaysWhy) {
+    if (GetParam().storeBytes) {
+        QFile file(dir() + QStringLiteral("/Tallowin.mdb"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(GetParam().storeBytes);
+    }
+    open();
+    setClipboardText(QStringLiteral("before"));
     m_boxes.shown.clear();
     startHandler(QStringLiteral("Billing"));
-    // The opening and the record list's own refresh fail; the look-up and the test for a row only
-    // lack the connection the opening should have made, and stay silent.
-    ASSERT_EQ(m_boxes.shown.size(), 2u);
-    for (const auto& box : m_boxes.shown) {
-        EXPECT_TRUE(box.text.startsWith(QStringLiteral("Refer to Error number 32761 "))) << box.text.toStdString();
-        EXPECT_FALSE(box.text.contains(QStringLiteral("Object variable"))) << box.text.toStdString();
-        EXPECT_EQ(box.buttons, 0);
-        EXPECT_EQ(box.title, QStringLiteral("VB32Trapwise"));
+
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    const auto& box = m_boxes.shown[0];
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Refer to Error number 32761 "))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("Tallowin.mdb"))) << box.text.toStdString();
+    EXPECT_EQ(box.buttons, 0);
+    EXPECT_EQ(box.title, QStringLiteral("VB32Trapwise"));
+    for (const char* name : {"txtCustErrNum", "txtCustErrStmt", "txtCustErrHandler", "txtCustErrMB1"}) {
+        EXPECT_EQ(boxText(name), QString()) << name;
     }
-    EXPECT_TRUE(m_boxes.shown[0].text.contains(QStringLiteral("Tallowin.mdb")));
-    EXPECT_EQ(boxText("txtCustErrNum"), QStringLiteral("32767"));
-    EXPECT_TRUE(clipboardText().startsWith(QStringLiteral("On Error GoTo err_32767")));
+    EXPECT_EQ(clipboardText(), QStringLiteral("before"));
+    EXPECT_TRUE(m_state.HandlerSnippet.isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, UnreadableStoreTest, ::testing::ValuesIn(kUnreadableStoreCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Engines, NewHandlerOnStoreTest, kBothStores, storeKindName);
 

@@ -31,8 +31,9 @@ TEST_F(WindowLoadTest, AServerStoreThatCannotBeReachedIsNamedWithoutItsPassword)
     enterProject(QStringLiteral("Billing"));
     trigger("mnuSaveCopyExit");
     settle();
-    // The list at the load, the new handler's look-up and its list, and the save each report it.
-    ASSERT_GE(m_boxes.shown.size(), 4u);
+    // The list at the load, the new handler's look-up (which then fills nothing) and the save each
+    // report it.
+    ASSERT_EQ(m_boxes.shown.size(), 3u);
     for (const auto& box : m_boxes.shown) {
         EXPECT_TRUE(box.text.contains(QStringLiteral("tw_no_such_store"))) << box.text.toStdString();
         EXPECT_FALSE(box.text.contains(secret)) << box.text.toStdString();

@@ -14,6 +14,10 @@
 #include <memory>
 #include <ostream>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace tw::engine {
 namespace {
 
@@ -250,14 +254,110 @@ TEST_F(InPlaceTest, ALeftoverCopyOrAPlantedLinkStopsItWithNothingChanged) {
         const QStringList before = entries();
 
         EXPECT_EQ(failureOf([&] { compact(); }),
-                  QStringLiteral("The file '%1' already exists; compacting needs a destination that does not exist "
-                                 "yet.")
+                  QStringLiteral("The file '%1' is left over from an interrupted compact; it may be deleted, and the "
+                                 "compact run again.")
                       .arg(temporary()))
             << (link ? "link" : "file");
         EXPECT_EQ(readFile(m_store), store);
         EXPECT_EQ(readFile(elsewhere), QByteArray("not to be touched"));
         EXPECT_EQ(entries(), before);
     }
+}
+
+TEST_F(InPlaceTest, AFinishedCopyAKilledRunLeftIsRemovedAndTheCompactGoesOn) {
+    const QStringList before = entries();
+    m_engine.CompactDatabase(m_store, temporary());
+
+    compact();
+
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(storedRows(m_store), m_rows);
+    EXPECT_LT(QFileInfo(m_store).size(), m_size);
+}
+
+TEST_F(InPlaceTest, AFinishedCopyBesideADamagedStoreIsKeptAndNamedALeftover) {
+    m_engine.CompactDatabase(m_store, temporary());
+    const QByteArray copy = readFile(temporary());
+    damagePage(rawFacts(m_store).tableRoot, QByteArray(), 2, 0x10);
+
+    const QString text = failureOf([&] { compact(); });
+
+    EXPECT_TRUE(text.contains(QStringLiteral("is damaged"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("'%1' is left over from an interrupted compact; it may be deleted").arg(temporary())))
+        << text.toStdString();
+    EXPECT_EQ(readFile(temporary()), copy);
+}
+
+/// A folder beside the store under the name of a compaction's private folder.
+struct ScratchCase {
+    const char* name;
+    const char* folder;
+    const char* file; // what it holds; nullptr for nothing
+    bool held;        // by a compaction that is running
+    bool removed;
+    friend void PrintTo(const ScratchCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const ScratchCase kScratchCases[] = {
+    {"EmptyFolderOfAKilledRun", "Tempowin.mdb.a1B2c3", nullptr, false, true},
+    {"FolderWithTheCopyOfAKilledRun", "Tempowin.mdb.Zz9Yy8", "Tempowin.mdb", false, true},
+    {"FolderHoldingSomethingElse", "Tempowin.mdb.a1B2c3", "notes.txt", false, false},
+    {"FolderNamedOtherwise", "Tempowin.mdb.keep", "Tempowin.mdb", false, false},
+};
+
+class ScratchFolderTest : public InPlaceTest, public ::testing::WithParamInterface<ScratchCase> {};
+
+TEST_P(ScratchFolderTest, OnlyFoldersAKilledRunLeftAreRemoved) {
+    const ScratchCase& c = GetParam();
+    ASSERT_TRUE(QDir(dir()).mkdir(QString::fromLatin1(c.folder)));
+    if (c.file) {
+        writeFile(path(QString::fromLatin1(c.folder) + QLatin1Char('/') + QString::fromLatin1(c.file)), "copy");
+    }
+
+    compact();
+
+    EXPECT_EQ(QFileInfo::exists(path(QString::fromLatin1(c.folder))), !c.removed);
+    EXPECT_EQ(storedRows(m_store), m_rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ScratchFolderTest, ::testing::ValuesIn(kScratchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InPlaceTest, AFolderARunningCompactHoldsStopsItAsInUse) {
+    const QString folder = path(QStringLiteral("Tempowin.mdb.Run123"));
+    ASSERT_TRUE(QDir(dir()).mkdir(QStringLiteral("Tempowin.mdb.Run123")));
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    const QByteArray store = readFile(m_store);
+
+    EXPECT_EQ(failureOf([&] { compact(); }), inUse(m_store));
+
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(readFile(m_store), store);
+    ::close(fd);
+}
+
+TEST_F(InPlaceTest, ACopyThatLacksARowIsRefusedAndTheStoreKeepsEveryRow) {
+    const auto dropARow = [&](CompactStep s) {
+        if (s != CompactStep::CopyWritten) {
+            return;
+        }
+        for (const QString& name : QDir(dir()).entryList({QStringLiteral("Tempowin.mdb.*")}, QDir::Dirs)) {
+            Database copy = Database::open(path(name + QStringLiteral("/Tempowin.mdb")));
+            copy.Execute(QStringLiteral("DELETE FROM [Custom Error Numbers] WHERE [CustErrNum] = 1001"));
+        }
+    };
+    const QStringList before = entries();
+
+    const QString text = failureOf([&] { m_engine.CompactInPlace(m_store, temporary(), dropARow); });
+
+    EXPECT_EQ(
+        text,
+        QStringLiteral("The compacted copy of the store '%1' lacks rows; the store is left as it was.").arg(m_store));
+    EXPECT_EQ(storedRows(m_store), m_rows);
+    EXPECT_EQ(entries(), before);
 }
 
 TEST_F(InPlaceTest, ALeftoverBackupIsLeftAlone) {
@@ -405,6 +505,7 @@ TEST_F(InPlaceTest, AStoreInWalModeIsCompactedAndLeftInRollbackMode) {
 /// Killed at the Nth change it makes to a file, for every N until it finishes.
 TEST_F(InPlaceTest, KilledAtAnyChangeItLeavesACompleteStoreUnderItsName) {
     const QByteArray seeded = readFile(m_store);
+    const QStringList clean = entries();
     constexpr int kBound = 2000;
     int finishedAt = 0;
     for (int n = 1; n <= kBound && finishedAt == 0; ++n) {
@@ -423,11 +524,15 @@ TEST_F(InPlaceTest, KilledAtAnyChangeItLeavesACompleteStoreUnderItsName) {
         ASSERT_EQ(storedRows(m_store), m_rows) << "step " << n; // opening rolls a hot journal back
         ASSERT_EQ(rawFacts(m_store).integrity, QStringList{QStringLiteral("ok")}) << "step " << n;
 
-        // What a killed run leaves besides the store: the copy, which stops the next run until it
-        // is removed, and its private folder.
-        QFile::remove(temporary());
-        for (const QString& name : QDir(dir()).entryList({QStringLiteral("Tempowin.mdb.*")}, QDir::Dirs)) {
-            QDir(path(name)).removeRecursively();
+        // The next run clears what a killed one left, and finishes.
+        if (compaction.exitCode() == 99) {
+            QProcess next;
+            next.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            next.start(QStringLiteral(TRAPWISE_COMPACT_STORE_EXE), {m_store, temporary(), QStringLiteral("0")});
+            ASSERT_TRUE(next.waitForFinished(60000)) << "step " << n;
+            ASSERT_EQ(next.exitCode(), 0) << "after a kill at step " << n;
+            ASSERT_EQ(storedRows(m_store), m_rows) << "step " << n;
+            ASSERT_EQ(entries(), clean) << "after a kill at step " << n;
         }
     }
     ASSERT_GT(finishedAt, 0) << "never finished within " << kBound << " changes";

@@ -1,4 +1,5 @@
 #include "platform/Engine.h"
+#include "store/ProjectSpelling.h"
 #include "support/LineProcess.h"
 #include "support/ServerTest.h"
 #include "support/StoreOfKind.h"
@@ -9,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <ostream>
 
 namespace tw::test {
 namespace {
@@ -121,6 +123,49 @@ TEST_F(ProjectLockTest, TwoFirstNumberRunsInTwoSpellingsTakeEveryNumberOnceUnder
         EXPECT_EQ(project, spelling) << "one spelling";
     }
 }
+
+/// A writer of the project that meets its lock held by another client, which never lets it go.
+struct HeldLockCase {
+    const char* name;
+    bool window; // the window's save, else the number command
+    friend void PrintTo(const HeldLockCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const HeldLockCase kHeldLockCases[] = {{"NumberCommand", false}, {"WindowSave", true}};
+
+class HeldLockTest : public ProjectLockTest, public ::testing::WithParamInterface<HeldLockCase> {};
+
+TEST_P(HeldLockTest, AWaitForAHeldProjectEndsInUseWithNothingChanged) {
+    const QString server = makeServerStore();
+    const QByteArray module = "Function A() As Long\n    A = 1\nEnd Function\n";
+    writeFile(path(QStringLiteral("Lf.bas")), module);
+    const StoreChoice choice(server);
+    engine::Database holder = engine::Database::open(server);
+    engine::Transaction held(holder);
+    lockProject(holder, Variant(kStored));
+
+    QString errors;
+    if (GetParam().window) {
+        LineProcess window(QStringLiteral(TRAPWISE_SAVE_PAIR_EXE), {kShouted, QStringLiteral("Saved")},
+                           {30000, 30000, 30000});
+        ASSERT_EQ(window.next(), QStringLiteral("ready")) << window.errors().toStdString();
+        window.send("enter");
+        ASSERT_EQ(window.next(), QStringLiteral("numbered 32767")) << window.errors().toStdString();
+        window.send("save");
+        EXPECT_EQ(window.next(), QStringLiteral("failed"));
+        errors = window.errors();
+    } else {
+        Numbering numbering(dir(), server, kShouted, QStringLiteral("Lf.bas"));
+        EXPECT_GT(numbering.finish(), 0);
+        errors = numbering.errors();
+        EXPECT_EQ(readFile(path(QStringLiteral("Lf.bas"))), module);
+    }
+    EXPECT_TRUE(errors.contains(QStringLiteral("is in use by another program"))) << errors.toStdString();
+    EXPECT_TRUE(rows().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, HeldLockTest, ::testing::ValuesIn(kHeldLockCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tw::test

@@ -68,8 +68,8 @@ const RefusalCase kRefusals[] = {
          const StoreLocation at = t.storeElsewhere();
          const QString copy = t.dir() + QStringLiteral("/shared/Tempowin.mdb");
          writeFile(copy, "left over");
-         return Refusal{at, QStringLiteral("The file '%1' already exists; compacting needs a destination that does "
-                                           "not exist yet.")
+         return Refusal{at, QStringLiteral("The file '%1' is left over from an interrupted compact; it may be "
+                                           "deleted, and the compact run again.")
                                 .arg(copy)};
      }},
     {"ServerDatabaseWithoutTheTables",

@@ -83,8 +83,9 @@ TEST_F(CompactRepairTest, ALeftoverCopyStopsItAndALeftoverBackupIsLeftAlone) {
     insertRows(m_store.DatabasePath, QStringLiteral("Billing"), {32767});
     writeFile(path(QStringLiteral("Tempowin.mdb")), "left over");
     run();
-    ASSERT_EQ(failures(), QStringList{QStringLiteral("Refer to Error number 32767 The file '%1' already exists; "
-                                                     "compacting needs a destination that does not exist yet.")
+    ASSERT_EQ(failures(), QStringList{QStringLiteral("Refer to Error number 32767 The file '%1' is left over from an "
+                                                     "interrupted compact; it may be deleted, and the compact run "
+                                                     "again.")
                                           .arg(path(QStringLiteral("Tempowin.mdb")))});
     EXPECT_EQ(readFile(path(QStringLiteral("Tempowin.mdb"))), QByteArray("left over"));
     EXPECT_EQ(countAllRows(m_store.DatabasePath), 1);

@@ -1,5 +1,6 @@
 #include "platform/pg/PgConnection.h"
 
+#include "platform/Driver.h"
 #include "platform/Failure.h"
 #include "platform/pg/PgErrors.h"
 #include "platform/pg/ServerAddress.h"
@@ -49,7 +50,11 @@ PgConnection PgConnection::open(const QString& address) {
     }
     // Notices such as "already exists, skipping" are no failure and belong on no terminal.
     PQsetNoticeProcessor(conn.get(), ignoreNotice, nullptr);
-    return PgConnection(std::move(conn), shown);
+    PgConnection opened(std::move(conn), shown);
+    // Every wait for a lock (a project's, a row's, a table's) ends as the file's busy timeout does.
+    opened.exec(QStringLiteral("SELECT set_config('lock_timeout', $1::text, false)"),
+                {Variant(QString::number(kBusyTimeoutMs))});
+    return opened;
 }
 
 PgResult PgConnection::exec(const QString& sql, const std::vector<Variant>& params,
