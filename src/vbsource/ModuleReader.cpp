@@ -607,6 +607,182 @@ void readDirective(std::string_view t, int line, int& depth, OpenProcedure& open
     }
 }
 
+/// One logical line: its first and last physical line, its text with continuations joined, and
+/// the physical line it ends on.
+struct LogicalLine {
+    int first = 0;
+    int last = 0;
+    std::string_view text;
+    std::string_view lastPhysical;
+};
+
+/// Reads the procedures of a module's code, one logical line at a time.
+class ProcedureReader {
+public:
+    explicit ProcedureReader(Module& module) : m_module(module) {}
+
+    void readLine(const LogicalLine& line, std::string_view above);
+
+private:
+    void readStatement(std::string_view statement, bool endsWithColon);
+    void readHeader(const Header& header, std::string_view above);
+    void readEnd();
+    void readBodyStatement(Procedure& p, std::string_view statement, bool endsWithColon);
+
+    Module& m_module;
+    OpenProcedure m_open;
+    int m_lastEnd = -1; // the line on which the last procedure ended
+    int m_depth = 0;
+    LogicalLine m_line;
+    std::string_view m_above;
+    int m_index = 0;           // of the statement on its line
+    bool m_codeBefore = false; // a statement other than a label stands before the current one
+};
+
+void ProcedureReader::readLine(const LogicalLine& line, std::string_view above) {
+    const std::string_view t = trimmed(line.text);
+    if (!t.empty() && t.front() == '#') {
+        readDirective(t, line.last, m_depth, m_open);
+        return;
+    }
+    if (m_open.procedure != nullptr && m_open.bare && startsWithNoCase(t, "attribute ")) {
+        m_open.procedure->bodyAfterLine = line.last;
+        return;
+    }
+    if (isPlainLine(t)) {
+        if (m_open.procedure != nullptr && !t.empty() && t.front() != '\'') {
+            m_open.bare = false;
+        }
+        return;
+    }
+    m_line = line;
+    m_above = above;
+    m_index = 0;
+    m_codeBefore = false;
+    const auto onString = [&](std::string_view literal) {
+        if (m_open.procedure == nullptr) {
+            return;
+        }
+        if (const auto number = messageNumber(literal)) {
+            m_open.procedure->errorMessages.push_back(*number);
+            m_open.procedure->errorMessageLines.push_back(m_line.first);
+        }
+    };
+    splitStatements(
+        line.text, [&](std::string_view statement, bool endsWithColon) { readStatement(statement, endsWithColon); },
+        onString);
+}
+
+void ProcedureReader::readStatement(std::string_view statement, bool endsWithColon) {
+    const int s = m_index++;
+    if (s == 0) {
+        statement = withoutLineNumber(statement);
+    }
+    if (statement.empty()) {
+        return;
+    }
+    if (const auto header = procedureHeader(statement)) {
+        readHeader(*header, m_above);
+        return;
+    }
+    Procedure* const p = m_open.procedure;
+    if (p == nullptr) {
+        return;
+    }
+    if (isProcedureEnd(statement)) {
+        readEnd();
+        return;
+    }
+    m_open.bare = false;
+    readBodyStatement(*p, statement, s == 0 && endsWithColon);
+}
+
+void ProcedureReader::readHeader(const Header& header, std::string_view above) {
+    const int first = m_line.first;
+    if ((m_open.procedure != nullptr && m_open.procedure->headerLine == first) || first <= m_lastEnd) {
+        // A header on the line of another's header or End starts no procedure of its own; the
+        // code does not compile, and procedures must not share a line.
+        return;
+    }
+    if (m_open.procedure != nullptr && m_open.sawElse && m_open.depth == m_depth) {
+        m_open.alternatives = true;
+        m_open.bare = true;
+        m_open.procedure->bodyAfterLine = m_line.last;
+        return;
+    }
+    Procedure p;
+    p.kind = header.kind;
+    p.name = std::string(header.name);
+    p.visibility = header.visibility;
+    p.isStatic = header.isStatic;
+    p.headerLine = first;
+    p.headerLastLine = m_line.last;
+    p.bodyAfterLine = m_line.last;
+    p.skipped = isSkipDirective(commentOf(m_line.lastPhysical)) ||
+                (trimmed(above).starts_with('\'') && isSkipDirective(commentOf(above)));
+    m_module.procedures.push_back(std::move(p));
+    m_open = OpenProcedure{&m_module.procedures.back(), m_depth};
+    m_codeBefore = false;
+}
+
+void ProcedureReader::readEnd() {
+    Procedure* const p = m_open.procedure;
+    // On the header's own line it is a one-line procedure, however many lines that takes.
+    const bool oneLine = p->headerLine == m_line.first;
+    p->endLine = oneLine ? m_line.last : m_line.first;
+    p->endShared = !oneLine && m_codeBefore;
+    p->endContinued = !oneLine && m_line.last != m_line.first;
+    m_lastEnd = p->endLine;
+    m_open = OpenProcedure{};
+}
+
+void ProcedureReader::readBodyStatement(Procedure& p, std::string_view statement, bool firstEndingWithColon) {
+    const std::optional<int> handlerLabel = firstEndingWithColon ? handlerLabelNumber(statement) : std::nullopt;
+    const bool isLabel = firstEndingWithColon && (handlerLabel || isWord(statement));
+    m_codeBefore = m_codeBefore || !isLabel;
+    const auto [form, number] = onErrorStatement(statement);
+    if (form == OnErrorForm::Numbered) {
+        p.errorGoTos.push_back(number);
+        p.errorGoToLines.push_back(m_line.first);
+        p.handling = Handling::Numbered;
+    } else if (form == OnErrorForm::Own) {
+        if (p.handling == Handling::None) {
+            p.handling = Handling::Own;
+        }
+    } else if (handlerLabel) {
+        p.errorLabels.push_back(*handlerLabel);
+        p.errorLabelLines.push_back(m_line.first);
+    }
+    p.hasOnError = p.handling != Handling::None;
+}
+
+/// The next logical line: a line continued with " _" is joined with those that follow, into
+/// joined.
+LogicalLine nextLogicalLine(LineCursor& lines, std::string& joined) {
+    LogicalLine line;
+    line.first = lines.index();
+    line.text = lines.line();
+    line.lastPhysical = line.text;
+    if (continues(trimmed(line.text))) {
+        joined.clear();
+        while (true) {
+            const std::string_view piece = trimmed(lines.line());
+            const bool more = continues(piece) && lines.hasNext();
+            joined.append(more ? piece.substr(0, piece.size() - 1) : piece);
+            if (!more) {
+                line.lastPhysical = lines.line();
+                break;
+            }
+            joined.push_back(' ');
+            lines.advance();
+        }
+        line.text = joined;
+    }
+    line.last = lines.index();
+    lines.advance();
+    return line;
+}
+
 } // namespace
 
 Module readModule(std::string_view text) {
@@ -614,132 +790,13 @@ Module readModule(std::string_view text) {
     LineCursor lines(text);
     module.codeLine = skipHeader(lines, module);
 
+    ProcedureReader reader(module);
     std::string joined;
-    OpenProcedure open;
-    int lastEnd = -1; // the line on which the last procedure ended
-    int depth = 0;
     std::string_view previous;
     while (!lines.atEnd()) {
-        const int first = lines.index();
-        std::string_view logical = lines.line();
-        std::string_view t = trimmed(logical);
-        std::string_view lastPhysical = logical;
-        if (continues(t)) {
-            joined.clear();
-            while (true) {
-                const std::string_view piece = trimmed(lines.line());
-                const bool more = continues(piece) && lines.hasNext();
-                joined.append(more ? piece.substr(0, piece.size() - 1) : piece);
-                if (!more) {
-                    lastPhysical = lines.line();
-                    break;
-                }
-                joined.push_back(' ');
-                lines.advance();
-            }
-            logical = joined;
-            t = trimmed(logical);
-        }
-        const int last = lines.index();
-        lines.advance();
-        const std::string_view above = previous;
-        previous = lastPhysical;
-
-        if (!t.empty() && t.front() == '#') {
-            readDirective(t, last, depth, open);
-            continue;
-        }
-        if (open.procedure != nullptr && open.bare && startsWithNoCase(t, "attribute ")) {
-            open.procedure->bodyAfterLine = last;
-            continue;
-        }
-        if (isPlainLine(t)) {
-            if (open.procedure != nullptr && !t.empty() && t.front() != '\'') {
-                open.bare = false;
-            }
-            continue;
-        }
-        int index = 0;
-        bool codeBefore = false; // a statement other than a label stands before the current one
-        const auto onStatement = [&](std::string_view statement, bool endsWithColon) {
-            const int s = index++;
-            if (s == 0) {
-                statement = withoutLineNumber(statement);
-            }
-            if (statement.empty()) {
-                return;
-            }
-            if (const auto header = procedureHeader(statement)) {
-                if ((open.procedure != nullptr && open.procedure->headerLine == first) || first <= lastEnd) {
-                    // A header on the line of another's header or End starts no procedure of its
-                    // own; the code does not compile, and procedures must not share a line.
-                    return;
-                }
-                if (open.procedure != nullptr && open.sawElse && open.depth == depth) {
-                    open.alternatives = true;
-                    open.bare = true;
-                    open.procedure->bodyAfterLine = last;
-                    return;
-                }
-                Procedure p;
-                p.kind = header->kind;
-                p.name = std::string(header->name);
-                p.visibility = header->visibility;
-                p.isStatic = header->isStatic;
-                p.headerLine = first;
-                p.headerLastLine = last;
-                p.bodyAfterLine = last;
-                p.skipped = isSkipDirective(commentOf(lastPhysical)) ||
-                            (trimmed(above).starts_with('\'') && isSkipDirective(commentOf(above)));
-                module.procedures.push_back(std::move(p));
-                open = OpenProcedure{&module.procedures.back(), depth};
-                codeBefore = false;
-                return;
-            }
-            Procedure* const p = open.procedure;
-            if (p == nullptr) {
-                return;
-            }
-            if (isProcedureEnd(statement)) {
-                // On the header's own line it is a one-line procedure, however many lines that takes.
-                const bool oneLine = p->headerLine == first;
-                p->endLine = oneLine ? last : first;
-                p->endShared = !oneLine && codeBefore;
-                p->endContinued = !oneLine && last != first;
-                lastEnd = p->endLine;
-                open = OpenProcedure{};
-                return;
-            }
-            open.bare = false;
-            const std::optional<int> handlerLabel =
-                s == 0 && endsWithColon ? handlerLabelNumber(statement) : std::nullopt;
-            const bool isLabel = s == 0 && endsWithColon && (handlerLabel || isWord(statement));
-            codeBefore = codeBefore || !isLabel;
-            const auto [form, number] = onErrorStatement(statement);
-            if (form == OnErrorForm::Numbered) {
-                p->errorGoTos.push_back(number);
-                p->errorGoToLines.push_back(first);
-                p->handling = Handling::Numbered;
-            } else if (form == OnErrorForm::Own) {
-                if (p->handling == Handling::None) {
-                    p->handling = Handling::Own;
-                }
-            } else if (handlerLabel) {
-                p->errorLabels.push_back(*handlerLabel);
-                p->errorLabelLines.push_back(first);
-            }
-            p->hasOnError = p->handling != Handling::None;
-        };
-        const auto onString = [&](std::string_view literal) {
-            if (open.procedure == nullptr) {
-                return;
-            }
-            if (const auto number = messageNumber(literal)) {
-                open.procedure->errorMessages.push_back(*number);
-                open.procedure->errorMessageLines.push_back(first);
-            }
-        };
-        splitStatements(logical, onStatement, onString);
+        const LogicalLine line = nextLogicalLine(lines, joined);
+        reader.readLine(line, previous);
+        previous = line.lastPhysical;
     }
     return module;
 }
