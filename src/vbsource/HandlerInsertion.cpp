@@ -107,53 +107,8 @@ QString kindAndName(const Procedure& p) {
     return text(keywordOf(p.kind)) + QLatin1Char(' ') + text(p.name);
 }
 
-} // namespace
-
-HandlerPlan planHandler(const QStringList& lines, const Procedure& p, const QString& handlerText) {
-    const QString name = text(p.name);
-    if (p.skipped) {
-        return Refusal{QStringLiteral("%1 carries the comment ' trapwise: skip; nothing was inserted.").arg(name)};
-    }
-    if (p.endLine < 0 || p.endLine >= lines.size()) {
-        return Refusal{QStringLiteral("%1 has no End line; nothing was inserted.").arg(name)};
-    }
-    if (p.endLine == p.headerLastLine) {
-        return Refusal{
-            QStringLiteral("%1 is written on one line; there is no room for an error handler in it.").arg(name)};
-    }
-    if (!p.errorGoTos.empty()) {
-        return Refusal{QStringLiteral("%1 already holds an error handler (On Error GoTo err_%2); nothing was "
-                                      "inserted.")
-                           .arg(name)
-                           .arg(p.errorGoTos.front())};
-    }
-    if (p.handling == Handling::Own) {
-        return Refusal{QStringLiteral("%1 handles its errors itself with an On Error statement of its own; nothing "
-                                      "was inserted.")
-                           .arg(name)};
-    }
-    if (!p.errorLabels.empty()) {
-        return Refusal{QStringLiteral("%1 holds the label err_%2: but no On Error GoTo err_%2; mend it by hand, "
-                                      "nothing was inserted.")
-                           .arg(name)
-                           .arg(p.errorLabels.front())};
-    }
-    if (p.endShared && p.endContinued) {
-        return Refusal{QStringLiteral("The End line of %1 continues statements from the lines above it; split it "
-                                      "by hand, nothing was inserted.")
-                           .arg(name)};
-    }
-    const auto snippet = readSnippet(handlerText);
-    if (!snippet) {
-        return Refusal{QStringLiteral("The clipboard holds no error handler text. Make one with Add-Ins, "
-                                      "Trapwise first; nothing was inserted.")};
-    }
-    if (!exitLeaves(snippet->exit.toStdString(), p.kind)) {
-        return Refusal{QStringLiteral("The handler ends in %1, which does not leave the %2; choose %3 in Trapwise, "
-                                      "nothing was inserted.")
-                           .arg(snippet->exit, kindAndName(p), text(exitStatementOf(p.kind)))};
-    }
-
+/// The edits that put a handler read from its text into a procedure that can take it.
+std::vector<TextEdit> placeHandler(const QStringList& lines, const Procedure& p, const Snippet& snippet) {
     const QString outer = leadingSpace(lines.at(p.headerLine));
     QString body = outer + QStringLiteral("    ");
     QString lastCode;
@@ -189,7 +144,7 @@ HandlerPlan planHandler(const QStringList& lines, const Procedure& p, const QStr
     }
     static const QRegularExpression labelLine(QStringLiteral("^err_-?\\d+:$"),
                                               QRegularExpression::CaseInsensitiveOption);
-    for (const QString& line : snippet->rest) {
+    for (const QString& line : snippet.rest) {
         const QString t = line.trimmed();
         if (t.isEmpty()) {
             tail << QString();
@@ -202,7 +157,7 @@ HandlerPlan planHandler(const QStringList& lines, const Procedure& p, const QStr
     }
 
     std::vector<TextEdit> edits;
-    edits.push_back({p.bodyAfterLine + 1, {}, {body + snippet->statement}});
+    edits.push_back({p.bodyAfterLine + 1, {}, {body + snippet.statement}});
     if (p.endShared) {
         tail.prepend(before);
         tail << leadingSpace(lines.at(p.headerLine)) + endLine.mid(endAt).trimmed();
@@ -211,6 +166,63 @@ HandlerPlan planHandler(const QStringList& lines, const Procedure& p, const QStr
         edits.push_back({p.endLine, {}, tail});
     }
     return edits;
+}
+
+/// Why a procedure takes no handler, whatever the handler; none when it can take one.
+std::optional<Refusal> procedureRefusal(const QStringList& lines, const Procedure& p) {
+    const QString name = text(p.name);
+    if (p.skipped) {
+        return Refusal{QStringLiteral("%1 carries the comment ' trapwise: skip; nothing was inserted.").arg(name)};
+    }
+    if (p.endLine < 0 || p.endLine >= lines.size()) {
+        return Refusal{QStringLiteral("%1 has no End line; nothing was inserted.").arg(name)};
+    }
+    if (p.endLine == p.headerLastLine) {
+        return Refusal{
+            QStringLiteral("%1 is written on one line; there is no room for an error handler in it.").arg(name)};
+    }
+    if (!p.errorGoTos.empty()) {
+        return Refusal{QStringLiteral("%1 already holds an error handler (On Error GoTo err_%2); nothing was "
+                                      "inserted.")
+                           .arg(name)
+                           .arg(p.errorGoTos.front())};
+    }
+    if (p.handling == Handling::Own) {
+        return Refusal{QStringLiteral("%1 handles its errors itself with an On Error statement of its own; nothing "
+                                      "was inserted.")
+                           .arg(name)};
+    }
+    if (!p.errorLabels.empty()) {
+        return Refusal{QStringLiteral("%1 holds the label err_%2: but no On Error GoTo err_%2; mend it by hand, "
+                                      "nothing was inserted.")
+                           .arg(name)
+                           .arg(p.errorLabels.front())};
+    }
+    if (p.endShared && p.endContinued) {
+        return Refusal{QStringLiteral("The End line of %1 continues statements from the lines above it; split it "
+                                      "by hand, nothing was inserted.")
+                           .arg(name)};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+HandlerPlan planHandler(const QStringList& lines, const Procedure& p, const QString& handlerText) {
+    if (auto refusal = procedureRefusal(lines, p)) {
+        return *std::move(refusal);
+    }
+    const auto snippet = readSnippet(handlerText);
+    if (!snippet) {
+        return Refusal{QStringLiteral("The clipboard holds no error handler text. Make one with Add-Ins, "
+                                      "Trapwise first; nothing was inserted.")};
+    }
+    if (!exitLeaves(snippet->exit.toStdString(), p.kind)) {
+        return Refusal{QStringLiteral("The handler ends in %1, which does not leave the %2; choose %3 in Trapwise, "
+                                      "nothing was inserted.")
+                           .arg(snippet->exit, kindAndName(p), text(exitStatementOf(p.kind)))};
+    }
+    return placeHandler(lines, p, *snippet);
 }
 
 namespace {
