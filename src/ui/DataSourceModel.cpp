@@ -1,6 +1,7 @@
 #include "ui/DataSourceModel.h"
 
 #include "platform/Failure.h"
+#include "store/NameRules.h"
 
 namespace tw {
 
@@ -93,7 +94,13 @@ QVariant DataSourceModel::data(const QModelIndex& index, int role) const {
         if (rs->rowDeleted(index.row())) {
             return role == Qt::DisplayRole ? QVariant(kDeletedRowText) : QVariant();
         }
-        return toQt(rs->value(index.row(), field));
+        const Variant value = rs->value(index.row(), field);
+        // A text another program stored with a line break or another control character is shown
+        // escaped on its one line; editing gives it back as stored.
+        if (role == Qt::DisplayRole && value.isText() && !isAllowedName(value.toText())) {
+            return escapedName(value.toText());
+        }
+        return toQt(value);
     } catch (const Failure&) {
         // A page that cannot be read now (the store busy or its connection closed) shows empty
         // and is read again when next painted.

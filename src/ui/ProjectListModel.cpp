@@ -1,6 +1,7 @@
 #include "ui/ProjectListModel.h"
 
 #include "platform/Failure.h"
+#include "store/NameRules.h"
 
 namespace tw {
 
@@ -21,7 +22,9 @@ QVariant ProjectListModel::data(const QModelIndex& index, int role) const {
     }
     try {
         const Variant v = rows->value(index.row(), m_field);
-        return v.isNull() ? QString() : v.toText();
+        const QString name = v.isNull() ? QString() : v.toText();
+        // A name another program stored with a control character is shown escaped, never as is.
+        return role == Qt::DisplayRole && !isAllowedName(name) ? escapedName(name) : name;
     } catch (const Failure&) {
         // A name that cannot be read now (its connection closed by a compact) shows empty until
         // the list is loaded again.

@@ -51,6 +51,18 @@ TEST_F(DataSourceModelTest, ShowsTheRowsAndANewRowLine) {
               Qt::AlignRight);
 }
 
+TEST_F(DataSourceModelTest, ANameWithALineBreakStoredByAnotherProgramIsShownEscaped) {
+    {
+        engine::Database db = engine::Database::open(m_path);
+        db.Execute(
+            QStringLiteral("UPDATE [Custom Error Numbers] SET [CustFunctionName] = ?1 WHERE [CustErrNum] = 32766"),
+            {Variant(QStringLiteral("Pay\rKill x"))});
+    }
+    m_source.Refresh();
+    EXPECT_EQ(m_model.data(m_model.index(0, 1)).toString(), QStringLiteral("Pay\\rKill x"));
+    EXPECT_EQ(m_model.data(m_model.index(0, 1), Qt::EditRole).toString(), QStringLiteral("Pay\rKill x"));
+}
+
 TEST_F(DataSourceModelTest, EditsAddsAndDeletesGoToTheStore) {
     EXPECT_TRUE(m_model.setData(m_model.index(0, 1), QStringLiteral("Renamed")));
     EXPECT_EQ(m_model.data(m_model.index(0, 1)).toString(), QStringLiteral("Renamed"));
