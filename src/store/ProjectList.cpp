@@ -73,7 +73,7 @@ void create(engine::Database& db) {
 
 bool isCurrent(engine::Database& db) {
     if (db.onServer()) {
-        return false;
+        return db.keepsProjectNames();
     }
     std::vector<std::pair<QString, QString>> own{{kTable, kCreateTable}};
     for (Trigger& t : triggers()) {
@@ -100,8 +100,8 @@ bool isCurrent(engine::Database& db) {
 
 bool ensure(engine::Database& db) {
     if (db.onServer()) {
-        // The server reads the list through its index, and keeps no triggers of the program's.
-        return false;
+        // The server gains its table when a connection is made.
+        return db.keepsProjectNames();
     }
     try {
         if (isCurrent(db)) {
