@@ -32,6 +32,10 @@ engine::Query keptListQuery();
 /// The list's entry for a project, compared as the store compares text: no row or one.
 engine::Query entryQuery(bool kept, const Variant& project);
 
+/// The kept table's entries whose name holds a character beyond ASCII, ascending, read through an
+/// index of their own.
+engine::Query beyondAsciiQuery(const engine::Database& db);
+
 /// The list as LoadProjectList gives it to the project box: the store first gains the kept list
 /// where it can. Fails with EngineError when the store cannot be read.
 engine::Query ensuredListQuery(engine::Database& db);
