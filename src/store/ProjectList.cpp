@@ -45,6 +45,11 @@ const QString kBeyondAscii = QStringLiteral("length(CAST([Project] AS BLOB)) > l
 const QString kBeyondAsciiServer = QStringLiteral("octet_length([Project]::text) > char_length([Project]::text)");
 const QString kBeyondAsciiIndex = QStringLiteral("Project Names beyond ASCII");
 
+// `find NUMBER` over every project looks the number up here; the index is harmless to older
+// programs, and kept with the list since both come with the same version of the store.
+const QString kNumberIndex = QStringLiteral("Error number");
+const QString kNumberIndexSql = QStringLiteral("CREATE INDEX [Error number] ON [Custom Error Numbers] ([CustErrNum])");
+
 QString beyondAsciiIndexSql() {
     return QStringLiteral("CREATE INDEX [%1] ON [Project Names] ([Project]) WHERE %2")
         .arg(kBeyondAsciiIndex, kBeyondAscii);
@@ -77,6 +82,8 @@ void drop(engine::Database& db) {
 void create(engine::Database& db) {
     db.Execute(kCreateTable);
     db.Execute(beyondAsciiIndexSql());
+    db.Execute(QStringLiteral("DROP INDEX IF EXISTS [Error number]"));
+    db.Execute(kNumberIndexSql);
     db.Execute(QStringLiteral("INSERT INTO [Project Names] ([Project]) ") + queries::distinctProjects().sql);
     for (const Trigger& t : triggers()) {
         db.Execute(t.sql);
@@ -87,15 +94,16 @@ bool isCurrent(engine::Database& db) {
     if (db.onServer()) {
         return db.keepsProjectNames();
     }
-    std::vector<std::pair<QString, QString>> own{{kTable, kCreateTable}, {kBeyondAsciiIndex, beyondAsciiIndexSql()}};
+    std::vector<std::pair<QString, QString>> own{
+        {kTable, kCreateTable}, {kBeyondAsciiIndex, beyondAsciiIndexSql()}, {kNumberIndex, kNumberIndexSql}};
     for (Trigger& t : triggers()) {
         own.emplace_back(std::move(t.name), std::move(t.sql));
     }
     const engine::Recordset rs = db.OpenRecordset(engine::Query::readOnly(
         QStringLiteral("SELECT [name], [sql] FROM sqlite_schema WHERE [type] IN ('table', 'index', 'trigger') AND "
-                       "[name] IN (?1, ?2, ?3, ?4, ?5)"),
+                       "[name] IN (?1, ?2, ?3, ?4, ?5, ?6)"),
         {Variant(own[0].first), Variant(own[1].first), Variant(own[2].first), Variant(own[3].first),
-         Variant(own[4].first)}));
+         Variant(own[4].first), Variant(own[5].first)}));
     if (rs.rowCount() != static_cast<int>(own.size())) {
         return false;
     }

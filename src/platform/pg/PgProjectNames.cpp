@@ -80,6 +80,9 @@ void addProjectNames(const PgConnection& conn) {
                              "octet_length(\"Project\"::text) > char_length(\"Project\"::text)"));
     conn.exec(QStringLiteral("INSERT INTO \"Project Names\" (\"Project\") SELECT DISTINCT ON (\"Project\") "
                              "\"Project\" FROM \"Custom Error Numbers\" ORDER BY \"Project\", \"CustErrNum\", rowid"));
+    // `find NUMBER` over every project looks the number up here; older programs never notice it.
+    conn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"Error number\" ON \"Custom Error Numbers\" "
+                             "(\"CustErrNum\")"));
     conn.exec(QString::fromUtf8(kFunction));
     for (const char* trigger : kTriggers) {
         conn.exec(QString::fromUtf8(trigger));
