@@ -39,32 +39,40 @@ struct Clash {
     std::optional<std::int64_t> next;
 };
 
-/// Says what happened and, when the project has a number left, offers it; Yes fills the window
-/// with it as StartNewHandler would.
-void resolveClash(HandlerContext& ctx, std::int64_t number, const Clash& clash) {
-    CustErrRecord& r = ctx.record();
+/// Says what happened and, when the project has a number left, asks whether to save under the
+/// next free one; true for Yes.
+bool askForNextNumber(HandlerContext& ctx, std::int64_t number, const Clash& clash) {
+    const CustErrRecord& r = ctx.record();
     const QString what = QStringLiteral("Error number %1 of project \"%2\" has meanwhile been saved for \"%3\". "
                                         "Your handler has not been saved.\n\n")
                              .arg(decimalText(number), queries::boundProject(r.Project).toText(), clash.holder);
     if (!clash.next) {
         ctx.boxes.MsgBox(what + noNumberLeftMessage(r.Project), style::Exclamation, kAppTitle);
-        return;
+        return false;
     }
-    const std::int64_t next = *clash.next;
-    const QString question = QStringLiteral("Take the project's next free number, %1, instead?").arg(decimalText(next));
-    if (ctx.boxes.MsgBox(what + question, style::YesNo + style::Question, kAppTitle) != answer::Yes) {
-        return;
+    const QString question = QStringLiteral("Save it under the project's next free number instead? That is %1 now.")
+                                 .arg(decimalText(*clash.next));
+    return ctx.boxes.MsgBox(what + question, style::YesNo + style::Question, kAppTitle) == answer::Yes;
+}
+
+/// Saves the new handler under the number that is free while the project's lock is held, which may
+/// be below the one offered when others saved meanwhile, so that an answer never clashes again.
+/// The window then shows that number's texts, as StartNewHandler would, keeping the user's other
+/// edits. False, with the user told, when the project has no number left.
+bool saveUnderNextNumber(HandlerContext& ctx, engine::Database& db) {
+    CustErrRecord& r = ctx.record();
+    ProjectWrite write(db, r.Project);
+    const std::optional<std::int64_t> next = write.nextFreeNumber();
+    if (!next) {
+        ctx.boxes.MsgBox(noNumberLeftMessage(r.Project), style::Exclamation, kAppTitle);
+        return false;
     }
-    r.CustErrNum = Variant(next);
-    ctx.state.NewHandlerNumber = next;
-    fillNumberBoxes(ctx, next, [](auto&& write) { write(); });
-    ctx.state.HandlerSnippet = BuildHandlerSnippet(r);
-    ctx.clipboard.Clear();
-    ctx.clipboard.SetText(ctx.state.HandlerSnippet);
-    // The list then shows the row that took the number.
-    ctx.lists.setRecordListProject(r.Project);
-    ctx.lists.refreshRecordList();
-    ctx.view.setFocus(FocusTarget::txtCustErrMB1);
+    r.CustErrNum = Variant(*next);
+    ctx.state.NewHandlerNumber = *next;
+    fillNumberBoxes(ctx, *next, [](auto&& step) { step(); });
+    write.add(r, *next);
+    write.commit();
+    return true;
 }
 
 /// A name that would carry code into the handler or the store is refused before anything is written.
@@ -104,7 +112,7 @@ SaveOutcome SaveCopyHandler(HandlerContext& ctx, const std::function<void()>& be
             return SaveOutcome::StoppedAtEmptyField;
         }
 
-        const CustErrRecord& r = ctx.record();
+        CustErrRecord& r = ctx.record();
         const std::int64_t number = r.CustErrNum.toInteger();
 
         const bool newHandler = ctx.state.NewHandlerNumber == number;
@@ -133,12 +141,13 @@ SaveOutcome SaveCopyHandler(HandlerContext& ctx, const std::function<void()>& be
                 write.commit();
             }
         }
+        SaveOutcome saved = SaveOutcome::Saved;
         if (clash) {
-            // Asked only once the transaction and the connection have gone, so that nothing
-            // waits on the answer.
-            db.Close();
-            resolveClash(ctx, number, *clash);
-            return SaveOutcome::NumberTaken;
+            // Asked only once the transaction has gone, so that nothing waits on the answer.
+            if (!askForNextNumber(ctx, number, *clash) || !saveUnderNextNumber(ctx, db)) {
+                return SaveOutcome::NumberTaken;
+            }
+            saved = SaveOutcome::SavedUnderNextNumber;
         }
         // The row is this window's own now: saving it again updates it.
         ctx.state.NewHandlerNumber.reset();
@@ -147,7 +156,14 @@ SaveOutcome SaveCopyHandler(HandlerContext& ctx, const std::function<void()>& be
         const QString snippet = handlerText(store, r);
         ctx.clipboard.Clear();
         ctx.clipboard.SetText(snippet);
-        return SaveOutcome::Saved;
+        if (saved == SaveOutcome::SavedUnderNextNumber) {
+            ctx.state.HandlerSnippet = snippet;
+            // The list then shows the row just saved beside the one that took the number.
+            ctx.lists.setRecordListProject(r.Project);
+            ctx.lists.refreshRecordList();
+            ctx.view.setFocus(FocusTarget::txtCustErrMB1);
+        }
+        return saved;
     } catch (const Failure& f) {
         reportFailure(ctx.boxes, failure::SaveCopyHandler, f.text());
     }

@@ -12,9 +12,12 @@ enum class SaveOutcome {
     StoppedAtEmptyField,
     /// A failure was reported under 32759; nothing was written unless it came after the commit.
     Failed,
-    /// The new handler's number had meanwhile been saved for another procedure: nothing was
-    /// written, the user was told and offered the next free number, and the window stays open.
+    /// The new handler's number had meanwhile been saved for another procedure and the user said
+    /// No (or none was left): nothing was written and the window stays open as it was.
     NumberTaken,
+    /// The new handler's number had meanwhile been saved for another procedure and the user said
+    /// Yes: it was saved under the project's next free number, which the window now shows.
+    SavedUnderNextNumber,
 };
 
 inline const QString kRequiredFieldsMessage =
@@ -23,9 +26,10 @@ inline const QString kRequiredFieldsMessage =
 /// Stores the record as the one row of its (project, number) pair, inserting or updating it in
 /// one write transaction, and puts the handler text with the chosen exit statement on the
 /// clipboard. A new handler (its number given by StartNewHandler in this window) whose pair another
-/// procedure's row holds stores nothing: the user is asked whether to take the project's next free
-/// number, which then fills the window and the clipboard as StartNewHandler would, keeping the
-/// user's other edits; No leaves the window as it was. betweenLookUpAndWrite runs inside the
+/// procedure's row holds is not stored under it: the user is asked, with no lock held, whether to
+/// save it under the project's next free number instead; Yes saves at once under the project's lock
+/// with the number then free, and the window and the clipboard show what was saved; No leaves the
+/// window as it was. betweenLookUpAndWrite runs inside the
 /// transaction after the look-up, so that a test can hold a save there.
 SaveOutcome SaveCopyHandler(HandlerContext& ctx, const std::function<void()>& betweenLookUpAndWrite = {});
 

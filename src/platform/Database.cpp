@@ -230,6 +230,10 @@ bool Database::onServer() const {
     return m_conn && m_conn->onServer();
 }
 
+bool Database::keepsProjectNames() const {
+    return m_conn && m_conn->keepsProjectNames();
+}
+
 void Database::Close() {
     if (m_conn) {
         m_conn->close();

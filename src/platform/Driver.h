@@ -71,6 +71,8 @@ public:
     virtual bool isOpen() const = 0;
     virtual void close() noexcept = 0;
     virtual bool onServer() const = 0;
+    /// Whether the server keeps the table of project names (a file's is checked by the store).
+    virtual bool keepsProjectNames() const { return false; }
 
     /// Fails when the connection is closed.
     virtual Statement prepare(const QString& sql) = 0;

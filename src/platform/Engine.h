@@ -185,6 +185,8 @@ public:
     void lockName(const QString& name);
     /// True for a store on a server rather than in a file.
     bool onServer() const;
+    /// Whether the server keeps the table of project names, found when the connection was made.
+    bool keepsProjectNames() const;
 
     /// A condition for a query's text, that the value before it is one of numbers, and the value to
     /// bind for it as the parameter-th: each engine takes a list of values in its own form.

@@ -41,6 +41,22 @@ struct Trigger {
     QString sql;
 };
 
+// The names that hold a letter beyond ASCII, the only ones a name can match under full case
+// folding without the store's own comparison saying so, apart from ASCII ones looked up by key.
+const QString kBeyondAscii = QStringLiteral("length(CAST([Project] AS BLOB)) > length([Project])");
+const QString kBeyondAsciiServer = QStringLiteral("octet_length([Project]::text) > char_length([Project]::text)");
+const QString kBeyondAsciiIndex = QStringLiteral("Project Names beyond ASCII");
+
+// `find NUMBER` over every project looks the number up here; the index is harmless to older
+// programs, and kept with the list since both come with the same version of the store.
+const QString kNumberIndex = QStringLiteral("Error number");
+const QString kNumberIndexSql = QStringLiteral("CREATE INDEX [Error number] ON [Custom Error Numbers] ([CustErrNum])");
+
+QString beyondAsciiIndexSql() {
+    return QStringLiteral("CREATE INDEX [%1] ON [Project Names] ([Project]) WHERE %2")
+        .arg(kBeyondAsciiIndex, kBeyondAscii);
+}
+
 std::vector<Trigger> triggers() {
     return {
         {QStringLiteral("Project Names on insert"),
@@ -67,6 +83,9 @@ void drop(engine::Database& db) {
 
 void create(engine::Database& db) {
     db.Execute(kCreateTable);
+    db.Execute(beyondAsciiIndexSql());
+    db.Execute(QStringLiteral("DROP INDEX IF EXISTS [Error number]"));
+    db.Execute(kNumberIndexSql);
     db.Execute(QStringLiteral("INSERT INTO [Project Names] ([Project]) ") + queries::distinctProjects().sql);
     for (const Trigger& t : triggers()) {
         db.Execute(t.sql);
@@ -75,16 +94,18 @@ void create(engine::Database& db) {
 
 bool isCurrent(engine::Database& db) {
     if (db.onServer()) {
-        return false;
+        return db.keepsProjectNames();
     }
-    std::vector<std::pair<QString, QString>> own{{kTable, kCreateTable}};
+    std::vector<std::pair<QString, QString>> own{
+        {kTable, kCreateTable}, {kBeyondAsciiIndex, beyondAsciiIndexSql()}, {kNumberIndex, kNumberIndexSql}};
     for (Trigger& t : triggers()) {
         own.emplace_back(std::move(t.name), std::move(t.sql));
     }
     const engine::Recordset rs = db.OpenRecordset(engine::Query::readOnly(
-        QStringLiteral("SELECT [name], [sql] FROM sqlite_schema WHERE [type] IN ('table', 'trigger') AND "
-                       "[name] IN (?1, ?2, ?3, ?4)"),
-        {Variant(own[0].first), Variant(own[1].first), Variant(own[2].first), Variant(own[3].first)}));
+        QStringLiteral("SELECT [name], [sql] FROM sqlite_schema WHERE [type] IN ('table', 'index', 'trigger') AND "
+                       "[name] IN (?1, ?2, ?3, ?4, ?5, ?6)"),
+        {Variant(own[0].first), Variant(own[1].first), Variant(own[2].first), Variant(own[3].first),
+         Variant(own[4].first), Variant(own[5].first)}));
     if (rs.rowCount() != static_cast<int>(own.size())) {
         return false;
     }
@@ -102,8 +123,8 @@ bool isCurrent(engine::Database& db) {
 
 bool ensure(engine::Database& db) {
     if (db.onServer()) {
-        // The server reads the list through its index, and keeps no triggers of the program's.
-        return false;
+        // The server gains its table when a connection is made.
+        return db.keepsProjectNames();
     }
     try {
         if (isCurrent(db)) {
@@ -136,6 +157,11 @@ engine::Query entryQuery(bool kept, const Variant& project) {
                                         : QStringLiteral("SELECT [Project] FROM [Custom Error Numbers] WHERE "
                                                          "[Project] = ?1 ORDER BY [CustErrNum], rowid LIMIT 1"),
                                    {queries::boundProject(project)});
+}
+
+engine::Query beyondAsciiQuery(const engine::Database& db) {
+    return engine::Query::readOnly(QStringLiteral("SELECT [Project] FROM [Project Names] WHERE %1 ORDER BY [Project]")
+                                       .arg(db.onServer() ? kBeyondAsciiServer : kBeyondAscii));
 }
 
 engine::Query ensuredListQuery(engine::Database& db) {

@@ -4,16 +4,17 @@
 #include "platform/Variant.h"
 
 // The project list kept by the store itself: a small table holding each project once, in the
-// spelling the plain DISTINCT over all rows gives, maintained by triggers, so that reading the
-// list costs the same at any number of rows and writes by other programs keep it true.
+// spelling the plain DISTINCT over all rows gives, maintained by triggers (on a server, the
+// driver's), so that reading the list costs the same at any number of rows and writes by other
+// programs keep it true.
 namespace tw::projectlist {
 
 /// Creates the table and its triggers and fills the table from the rows. Runs inside the caller's
 /// write transaction; fails with EngineError.
 void create(engine::Database& db);
 
-/// True when the store holds the table and its triggers exactly as create() makes them; a server
-/// store keeps no list.
+/// True when the store holds the table and its triggers exactly as create() makes them; on a
+/// server, when the connection found or made the server's own (see the server driver).
 /// Fails with EngineError when the store's schema cannot be read.
 bool isCurrent(engine::Database& db);
 
@@ -30,6 +31,10 @@ engine::Query keptListQuery();
 
 /// The list's entry for a project, compared as the store compares text: no row or one.
 engine::Query entryQuery(bool kept, const Variant& project);
+
+/// The kept table's entries whose name holds a character beyond ASCII, ascending, read through an
+/// index of their own.
+engine::Query beyondAsciiQuery(const engine::Database& db);
 
 /// The list as LoadProjectList gives it to the project box: the store first gains the kept list
 /// where it can. Fails with EngineError when the store cannot be read.

@@ -20,6 +20,10 @@ bool foldsOneToOne(const QString& text) {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0xDF; });
 }
 
+bool isAscii(const QString& text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 class FoldedName {
 public:
     explicit FoldedName(const QString& text) : m_text(text), m_simple(foldsOneToOne(text)), m_folded(folded(text)) {}
@@ -58,6 +62,23 @@ Variant storedProjectSpelling(engine::Database& db, const Variant& typed) {
         return same.value(0, 0);
     }
     const FoldedName wanted(project.toText());
+    if (kept) {
+        // A name of ASCII letters alone matches under folding exactly when it matches the folded
+        // name in the store's own comparison, and lies before any other match in the list's order.
+        if (const QString fold = folded(project.toText()); !isAscii(project.toText()) && isAscii(fold)) {
+            const engine::Recordset ascii = db.OpenRecordset(projectlist::entryQuery(kept, Variant(fold)));
+            if (ascii.rowCount() > 0 && ascii.value(0, 0).isText()) {
+                return ascii.value(0, 0);
+            }
+        }
+        const engine::Recordset wide = db.OpenRecordset(projectlist::beyondAsciiQuery(db));
+        for (int r = 0; r < wide.rowCount(); ++r) {
+            if (const Variant name = wide.value(r, 0); name.isText() && wanted.matches(name.toText())) {
+                return name;
+            }
+        }
+        return project;
+    }
     const engine::Recordset names = db.OpenRecordset(projectlist::listQuery(db, kept));
     for (int r = 0; r < names.rowCount(); ++r) {
         const Variant name = names.value(r, 0);

@@ -85,7 +85,7 @@ class TwoUsersSaveTest : public TempDirTest, public ::testing::WithParamInterfac
 // Both users press Enter and get the same number, the second typing the project in another case,
 // then both save; the second save is forced to run while the first is between its look-up and its
 // write, before the project has any row.
-TEST_P(TwoUsersSaveTest, SecondOfTwoUsersWithTheSameNumberIsAskedAndTakesTheNextOne) {
+TEST_P(TwoUsersSaveTest, SecondOfTwoUsersWithTheSameNumberIsAskedAndSavesUnderTheNextOne) {
     const auto& [kind, spellings] = GetParam();
     const StoreOfKind storeOfKind(kind, dir());
     const QString& store = storeOfKind.address();
@@ -112,7 +112,7 @@ TEST_P(TwoUsersSaveTest, SecondOfTwoUsersWithTheSameNumberIsAskedAndTakesTheNext
     }
     first.send("release");
     EXPECT_EQ(first.next(), QStringLiteral("saved 32767"));
-    EXPECT_EQ(second.next(), QStringLiteral("taken 32767"));
+    EXPECT_EQ(second.next(), QStringLiteral("asked"));
     EXPECT_EQ(second.next(), QStringLiteral("saved 32766")) << second.errors().toStdString();
 
     const std::map<std::int64_t, QString> expected{{32767, QStringLiteral("CalcTotal")},
@@ -130,8 +130,10 @@ INSTANTIATE_TEST_SUITE_P(Engines, TwoUsersSaveTest,
                              return std::get<1>(info.param).name + onStore(std::get<0>(info.param));
                          });
 
-TEST_P(ConcurrentSaveTest, EightUsersRacingForOneProjectEachKeepTheRowTheyWereToldOf) {
-    constexpr int kUsers = 8;
+// Every user is told the same number at Enter; each is asked at most once, and Yes saves at once
+// under the number free at that moment, so nobody is asked again however many save meanwhile.
+TEST_P(ConcurrentSaveTest, SixteenUsersRacingForOneProjectAreEachAskedAtMostOnce) {
+    constexpr int kUsers = 16;
     const StoreOfKind storeOfKind(GetParam(), dir());
     const QString& store = storeOfKind.address();
     const QString project = QStringLiteral("Billing");
@@ -154,9 +156,12 @@ TEST_P(ConcurrentSaveTest, EightUsersRacingForOneProjectEachKeepTheRowTheyWereTo
     std::map<std::int64_t, QString> told; // what each user was told was saved
     for (int i = 0; i < kUsers; ++i) {
         QString line = windows[i]->next();
-        while (line.startsWith(QStringLiteral("taken "))) {
+        int asked = 0;
+        while (line == QStringLiteral("asked")) {
+            ++asked;
             line = windows[i]->next();
         }
+        EXPECT_LE(asked, 1) << "user " << i << windows[i]->errors().toStdString();
         ASSERT_TRUE(line.startsWith(QStringLiteral("saved ")))
             << line.toStdString() << windows[i]->errors().toStdString();
         const bool distinct = told.emplace(line.mid(6).toLongLong(), QStringLiteral("Proc%1").arg(i)).second;

@@ -65,7 +65,7 @@ TEST_P(NumberClashTest, AnsweringNoStoresNothingAndLeavesTheWindowAsItWas) {
     EXPECT_TRUE(text.contains(QStringLiteral("Error number 32767 of project \"Billing\""))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\"CalcTotal\""))) << "names the procedure that holds it";
     EXPECT_TRUE(text.contains(QStringLiteral("not been saved")));
-    EXPECT_TRUE(text.contains(QStringLiteral("next free number, 32766"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("next free number instead? That is 32766 now."))) << text.toStdString();
     EXPECT_EQ(m_boxes.shown[0].buttons, 36);
     EXPECT_EQ(m_boxes.shown[0].title, QStringLiteral("Trapwise"));
 
@@ -77,7 +77,7 @@ TEST_P(NumberClashTest, AnsweringNoStoresNothingAndLeavesTheWindowAsItWas) {
     EXPECT_EQ(procedureOf(32767), QStringLiteral("CalcTotal"));
 }
 
-TEST_P(NumberClashTest, AnsweringYesTakesTheNextNumberAndKeepsTheOtherEdits) {
+TEST_P(NumberClashTest, AnsweringYesSavesUnderTheNextNumberAtOnceAndKeepsTheOtherEdits) {
     open();
     startHandler(QStringLiteral("PrintInvoice"));
     line("txtCustErrMB3")->setText(QStringLiteral("Invoices"));
@@ -92,7 +92,11 @@ TEST_P(NumberClashTest, AnsweringYesTakesTheNextNumberAndKeepsTheOtherEdits) {
     settle();
 
     ASSERT_EQ(m_boxes.shown.size(), 1u);
-    ASSERT_FALSE(window() == nullptr) << "the window stays open for the user to check and save";
+    EXPECT_TRUE(m_boxes.shown[0].text.contains(QStringLiteral("That is 32766 now")))
+        << m_boxes.shown[0].text.toStdString();
+    EXPECT_EQ(procedureOf(32766), QStringLiteral("PrintInvoice")) << "Yes saves at once";
+    EXPECT_EQ(countAllRows(m_store), 2);
+    ASSERT_FALSE(window() == nullptr) << "the window stays open and shows what it saved";
     EXPECT_EQ(boxText("txtCustErrNum"), QStringLiteral("32766"));
     EXPECT_EQ(boxText("txtCustErrStmt"), QStringLiteral("On Error GoTo err_32766"));
     EXPECT_EQ(boxText("txtCustErrHandler"), QStringLiteral("err_32766:"));
@@ -105,16 +109,34 @@ TEST_P(NumberClashTest, AnsweringYesTakesTheNextNumberAndKeepsTheOtherEdits) {
                              QStringLiteral("\tMsgBox \"Refer to Error number 32766 \", 48,\"Invoices\"") + CR +
                              QStringLiteral("Exit Sub");
     EXPECT_EQ(clipboardText(), expected);
-    EXPECT_EQ(countAllRows(m_store), 1) << "taking the number stores nothing yet";
 
+    // The row is the window's own now: saving again updates it and closes the window.
     m_boxes.shown.clear();
     trigger("mnuSaveCopyExit");
     settle();
     EXPECT_TRUE(m_boxes.shown.empty());
     EXPECT_TRUE(window() == nullptr);
+    EXPECT_EQ(countAllRows(m_store), 2);
     EXPECT_EQ(procedureOf(32767), QStringLiteral("CalcTotal"));
     EXPECT_EQ(procedureOf(32766), QStringLiteral("PrintInvoice"));
     EXPECT_EQ(clipboardText(), expected);
+}
+
+// The number offered is what was free when the clash was found; Yes takes the one free when the
+// answer comes, so that a number saved meanwhile is never asked about again.
+TEST_P(NumberClashTest, YesTakesTheNumberFreeWhenTheAnswerComes) {
+    open();
+    startHandler(QStringLiteral("PrintInvoice"));
+    savedElsewhere(32767, QStringLiteral("CalcTotal"));
+    m_boxes.shown.clear();
+    m_boxes.onShow = [&] { savedElsewhere(32766, QStringLiteral("Meanwhile")); };
+    m_boxes.answers = {answer::Yes};
+    trigger("mnuSaveCopyExit");
+    settle();
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_EQ(procedureOf(32765), QStringLiteral("PrintInvoice"));
+    EXPECT_EQ(boxText("txtCustErrNum"), QStringLiteral("32765"));
+    EXPECT_EQ(countAllRows(m_store), 3);
 }
 
 TEST_P(NumberClashTest, TheSameProcedureSavedElsewhereIsUpdatedWithoutAQuestion) {

@@ -540,11 +540,14 @@ TEST_P(EngineTest, AWorkspaceTransactionOverTwoConnectionsToOneStoreIsRefusedOnl
     Database second = ws.OpenDatabase(store());
 
     if (onServer()) {
+        // A project that is there already: two open transactions adding a project's first row
+        // would wait for each other on the server's list of projects.
+        insert(first, "Demo", 0);
         ws.BeginTrans();
         insert(first, "Demo", 1);
         insert(second, "Demo", 2);
         ws.CommitTrans();
-        EXPECT_EQ(countRows(), 2);
+        EXPECT_EQ(countRows(), 3);
         return;
     }
     EXPECT_EQ(failureOf([&] { ws.BeginTrans(); }),

@@ -69,7 +69,7 @@ TEST_P(ConcurrentNumberingTest, EightUsersSavingFiftyNewHandlersEachForOneProjec
             QString line = users[u]->next();
             ASSERT_TRUE(line.startsWith(QStringLiteral("numbered "))) << line.toStdString();
             line = users[u]->next();
-            while (line.startsWith(QStringLiteral("taken "))) {
+            if (line == QStringLiteral("asked")) {
                 line = users[u]->next();
             }
             ASSERT_TRUE(line.startsWith(QStringLiteral("saved ")))

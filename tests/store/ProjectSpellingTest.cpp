@@ -70,6 +70,9 @@ const SpellingCase kCases[] = {
     {"FirstInListOrder", {"ärgerö", "ÄrgerÖ"}, Variant("äRGERÖ"), "ÄrgerÖ"},
     {"OtherLettersDiffer", {"Ärger"}, Variant("Arger"), "Arger"},
     {"EmptyAsEmptyText", {"", "Billing"}, Variant(), ""},
+    {"TypedBeyondStoredAscii", {"Zeta", "Strasse"}, Variant("STRAẞE"), "Strasse"},
+    {"AsciiBeforeBeyond", {"Straße", "STRASSE"}, Variant("STRAẞE"), "STRASSE"},
+    {"BeyondAmongMany", {"Alpha", "Straße", "Zeta", "Émile"}, Variant("ÉMILE"), "Émile"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoredSpelling, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),

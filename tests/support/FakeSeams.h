@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace tw::test {
@@ -20,6 +21,9 @@ public:
     };
     int MsgBox(const QString& text, int buttons, const QString& title) override {
         shown.push_back({text, buttons, title});
+        if (onShow) {
+            onShow();
+        }
         if (answers.empty()) {
             return answer::OK;
         }
@@ -29,6 +33,8 @@ public:
     }
     std::vector<Shown> shown;
     std::deque<int> answers;
+    /// Runs while a box is up, as what other users do meanwhile.
+    std::function<void()> onShow;
 };
 
 /// A clipboard that only remembers (for tests that do not need the real one).

@@ -4,6 +4,7 @@
 #include "platform/Failure.h"
 #include "platform/StoreShape.h"
 #include "platform/pg/PgProjectKey.h"
+#include "platform/pg/PgProjectNames.h"
 #include "platform/pg/PgTransaction.h"
 
 #include <algorithm>
@@ -69,6 +70,7 @@ void createServerStore(const PgConnection& conn) {
         conn.exec(withErrorNumberRange(statement));
     }
     engine::pg::addProjectKey(conn);
+    engine::pg::addProjectNames(conn);
     transaction.commit();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/StoreShape.h"
 #include "platform/pg/PgConnection.h"
 #include "platform/pg/PgProjectKey.h"
+#include "platform/pg/PgProjectNames.h"
 #include "platform/pg/PgStatements.h"
 #include "platform/pg/PgTransaction.h"
 #include "platform/pg/SqlDialect.h"
@@ -20,7 +21,8 @@ const QString kKey = QString::fromLatin1(kKeyColumn);
 
 class PgStoreConnection final : public Connection {
 public:
-    explicit PgStoreConnection(PgConnection conn) : m_conn(std::move(conn)), m_shown(m_conn.shown()) {}
+    PgStoreConnection(PgConnection conn, bool keepsNames)
+        : m_conn(std::move(conn)), m_shown(m_conn.shown()), m_keepsNames(keepsNames) {}
     ~PgStoreConnection() override { close(); }
     PgStoreConnection(const PgStoreConnection&) = delete;
     PgStoreConnection& operator=(const PgStoreConnection&) = delete;
@@ -31,6 +33,7 @@ public:
     bool isOpen() const override { return m_conn.isOpen(); }
     void close() noexcept override { m_conn.close(); }
     bool onServer() const override { return true; }
+    bool keepsProjectNames() const override { return m_keepsNames; }
 
     Statement prepare(const QString& sql) override { return Statement(makeStatement(open(), toServer(sql))); }
     Statement prepareChunked(const QString& sql) override {
@@ -152,6 +155,7 @@ private:
 
     PgConnection m_conn;
     QString m_shown;
+    bool m_keepsNames;
     std::vector<bool> m_parts;
     std::vector<bool> m_reads;
     std::uint64_t m_cursors = 0;
@@ -216,7 +220,8 @@ void requireServerStoreShape(const PgConnection& conn) {
 std::shared_ptr<Connection> connectServerStore(const QString& address) {
     PgConnection conn = PgConnection::open(address);
     requireServerStoreShape(conn);
-    return std::make_shared<PgStoreConnection>(std::move(conn));
+    const bool keepsNames = ensureProjectNames(conn);
+    return std::make_shared<PgStoreConnection>(std::move(conn), keepsNames);
 }
 
 } // namespace tw::engine::pg

@@ -3,15 +3,15 @@
 // the server Trapwise.ini names, or Tallowin.mdb in the current directory.
 //   "procedure NAME" names the procedure of the next handler (the function-name box)
 //   "enter"   takes a new number for the project (Enter in the project box); prints "numbered N"
-//   "save"    saves; prints "saved N", "taken N" (the number was another procedure's; with
-//             --answer yes the next free number is taken and the save repeated), or "failed"
+//   "save"    saves; prints "asked" for each box shown, then "saved N", "taken N" (the number
+//             was another procedure's and the question was answered No), or "failed"
 //   "release" lets a save held by --hold go on
 // With --hold a save stops inside its transaction, after the look-up, prints "holding" and waits
 // for "release".
 #include "builder/NewHandler.h"
 #include "builder/SaveHandler.h"
-#include "ui/StorePaths.h"
 #include "support/FakeFormView.h"
+#include "ui/StorePaths.h"
 
 #include <QCoreApplication>
 
@@ -20,12 +20,13 @@
 
 namespace {
 
-/// Answers every question with one answer and writes each box to stderr.
+/// Answers every question with one answer, says "asked" for each box and writes it to stderr.
 class AnsweringBoxes : public tw::MessageBoxes {
 public:
     explicit AnsweringBoxes(int answer) : m_answer(answer) {}
     int MsgBox(const QString& text, int buttons, const QString& title) override {
         std::cerr << title.toStdString() << " (" << buttons << "): " << text.toStdString() << '\n';
+        std::cout << "asked" << std::endl;
         return m_answer;
     }
 
@@ -90,22 +91,14 @@ int main(int argc, char** argv) {
             tw::StartNewHandler(ctx);
             std::cout << "numbered " << r.CustErrNum.toText().toStdString() << std::endl;
         } else if (line == "save") {
-            tw::SaveOutcome outcome = tw::SaveOutcome::Failed;
-            // Bounded, so that a save that never gets a number cannot hang the test.
-            for (int attempt = 0; attempt < 100; ++attempt) {
-                // The fake view runs no rules: the number box is what a save reads.
-                const QString tried = view.text(tw::Box::txtCustErrNum);
-                r.CustErrNum = tw::Variant(tried);
-                outcome = tw::SaveCopyHandler(ctx, hold ? held : std::function<void()>());
-                if (outcome != tw::SaveOutcome::NumberTaken) {
-                    break;
-                }
+            // The fake view runs no rules: the number box is what a save reads.
+            const QString tried = view.text(tw::Box::txtCustErrNum);
+            r.CustErrNum = tw::Variant(tried);
+            const tw::SaveOutcome outcome = tw::SaveCopyHandler(ctx, hold ? held : std::function<void()>());
+            if (outcome == tw::SaveOutcome::NumberTaken) {
                 std::cout << "taken " << tried.toStdString() << std::endl;
-                if (answer != tw::answer::Yes) {
-                    break;
-                }
             }
-            if (outcome == tw::SaveOutcome::Saved) {
+            if (outcome == tw::SaveOutcome::Saved || outcome == tw::SaveOutcome::SavedUnderNextNumber) {
                 std::cout << "saved " << r.CustErrNum.toText().toStdString() << std::endl;
             } else if (outcome != tw::SaveOutcome::NumberTaken) {
                 std::cout << "failed" << std::endl;
