@@ -152,6 +152,8 @@ TEST_P(HeldLockTest, AWaitForAHeldProjectEndsInUseWithNothingChanged) {
         window.send("enter");
         ASSERT_EQ(window.next(), QStringLiteral("numbered 32767")) << window.errors().toStdString();
         window.send("save");
+        // The failure's box, then the outcome.
+        EXPECT_EQ(window.next(), QStringLiteral("asked"));
         EXPECT_EQ(window.next(), QStringLiteral("failed"));
         errors = window.errors();
     } else {
