@@ -111,7 +111,7 @@ void FrmMainBehaviour::connectRules() {
     auto* message = static_cast<QPlainTextEdit*>(m_view.boxWidget(Box::txtCustErrMB1));
     connect(message, &QPlainTextEdit::textChanged, this,
             [this, message] { applyTextRule(m_ctx.record(), Box::txtCustErrMB1, message->toPlainText()); });
-    for (int n = 1; n <= 21; ++n) {
+    for (int n = 1; n <= kOptionCount; ++n) {
         connect(m_view.option(n), &QRadioButton::toggled, this, [this, n](bool checked) {
             if (checked) {
                 applyOptionRule(m_ctx, n);
