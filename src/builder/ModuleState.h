@@ -25,4 +25,10 @@ struct ModuleState {
     std::optional<vbext::CodeProcedure> CaretProcedure;
 };
 
+/// The kind of the procedure the caret was in, when that is the procedure of this name; else empty.
+inline QString caretKindOf(const ModuleState& state, const QString& procedure) {
+    const auto& caret = state.CaretProcedure;
+    return caret && caret->name.compare(procedure, Qt::CaseInsensitive) == 0 ? caret->kind : QString();
+}
+
 } // namespace tw

@@ -28,10 +28,8 @@ constexpr DefaultOption kDefaultOptions[] = {
 /// Exit Function, unless the handler is for the procedure the environment's caret was in: then the
 /// exit statement that leaves that kind of procedure.
 DefaultOption exitDefault(const ModuleState& state, const CustErrRecord& r) {
-    const auto& caret = state.CaretProcedure;
-    const std::int32_t choice = caret && caret->name.compare(r.CustFunctionName, Qt::CaseInsensitive) == 0
-                                    ? exitChoiceForKind(caret->kind)
-                                    : kExitFunctionChoice;
+    const QString kind = caretKindOf(state, r.CustFunctionName);
+    const std::int32_t choice = kind.isEmpty() ? kExitFunctionChoice : exitChoiceForKind(kind);
     return {&CustErrRecord::CustErrEF, choice, optionForStoredValue(OptionField::CustErrEF, choice)};
 }
 

@@ -313,7 +313,7 @@ void HostWindow::insertErrorHandler() {
     const int caret = pane->textCursor().blockNumber();
     // A handler the add-in stored belongs to its row's procedure, wherever the caret is now.
     const auto plan = m_copiedHandler && m_copiedHandler->text == clip
-                          ? planHandlerInto(lines, m_copiedHandler->procedure, caret, clip)
+                          ? planHandlerInto(lines, m_copiedHandler->procedure, caret, clip, m_copiedHandler->kind)
                           : planHandlerInsertion(lines, caret, clip);
     if (const auto* refusal = std::get_if<Refusal>(&plan)) {
         m_boxes.MsgBox(refusal->message, 48, kHostTitle);

@@ -53,6 +53,8 @@ struct CodeProcedure {
 struct CopiedHandler {
     QString procedure;
     QString text;
+    /// The procedure's kind ("Property Let") when the add-in knows it, else empty.
+    QString kind;
 };
 
 class Application {

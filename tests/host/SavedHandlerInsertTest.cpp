@@ -46,11 +46,11 @@ const QByteArray kModule = crlf({"Attribute VB_Name = \"modBilling\"", // 0
                                  "Public Function Total() As Long",    // 5
                                  "    Total = 2",                      // 6
                                  "End Function",                       // 7
-                                 "Public Property Let Rate(ByVal r)",  // 8
-                                 "    mRate = r",                      // 9
+                                 "Public Property Get Rate()",         // 8
+                                 "    Rate = mRate",                   // 9
                                  "End Property",                       // 10
-                                 "Public Property Get Rate()",         // 11
-                                 "    Rate = mRate",                   // 12
+                                 "Public Property Let Rate(ByVal r)",  // 11
+                                 "    mRate = r",                      // 12
                                  "End Property"});                     // 13
 
 const char* const kMsgBox = "    MsgBox \"Refer to Error number 32767 \" & Error$ , 0,\"Billing\"";
@@ -166,71 +166,94 @@ TEST_P(ExitFollowsTheKindTest, TheHandlerLeavesItsProcedureAtBothPlaces) {
     EXPECT_EQ(readFile(file()).toStdString(), c.after.toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ExitFollowsTheKindTest,
-                         ::testing::Values(KindCase{"Sub", 3, "Option17", "2",
-                                                    crlf({"Attribute VB_Name = \"modBilling\"",
-                                                          "Option Explicit",
-                                                          "Public Sub PostInvoice()",
-                                                          "    On Error GoTo err_32767",
-                                                          "    Posted = True",
-                                                          "    Exit Sub",
-                                                          "",
-                                                          "err_32767:",
-                                                          kMsgBox,
-                                                          "    Exit Sub",
-                                                          "End Sub",
-                                                          "Public Function Total() As Long",
-                                                          "    Total = 2",
-                                                          "End Function",
-                                                          "Public Property Let Rate(ByVal r)",
-                                                          "    mRate = r",
-                                                          "End Property",
-                                                          "Public Property Get Rate()",
-                                                          "    Rate = mRate",
-                                                          "End Property"})},
-                                           KindCase{"Function", 6, "Option16", "1",
-                                                    crlf({"Attribute VB_Name = \"modBilling\"",
-                                                          "Option Explicit",
-                                                          "Public Sub PostInvoice()",
-                                                          "    Posted = True",
-                                                          "End Sub",
-                                                          "Public Function Total() As Long",
-                                                          "    On Error GoTo err_32767",
-                                                          "    Total = 2",
-                                                          "    Exit Function",
-                                                          "",
-                                                          "err_32767:",
-                                                          kMsgBox,
-                                                          "    Exit Function",
-                                                          "End Function",
-                                                          "Public Property Let Rate(ByVal r)",
-                                                          "    mRate = r",
-                                                          "End Property",
-                                                          "Public Property Get Rate()",
-                                                          "    Rate = mRate",
-                                                          "End Property"})},
-                                           KindCase{"PropertyLet", 9, "Option22", "4",
-                                                    crlf({"Attribute VB_Name = \"modBilling\"",
-                                                          "Option Explicit",
-                                                          "Public Sub PostInvoice()",
-                                                          "    Posted = True",
-                                                          "End Sub",
-                                                          "Public Function Total() As Long",
-                                                          "    Total = 2",
-                                                          "End Function",
-                                                          "Public Property Let Rate(ByVal r)",
-                                                          "    On Error GoTo err_32767",
-                                                          "    mRate = r",
-                                                          "    Exit Property",
-                                                          "",
-                                                          "err_32767:",
-                                                          kMsgBox,
-                                                          "    Exit Property",
-                                                          "End Property",
-                                                          "Public Property Get Rate()",
-                                                          "    Rate = mRate",
-                                                          "End Property"})}),
-                         [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ExitFollowsTheKindTest,
+    ::testing::Values(KindCase{"Sub", 3, "Option17", "2",
+                               crlf({"Attribute VB_Name = \"modBilling\"",
+                                     "Option Explicit",
+                                     "Public Sub PostInvoice()",
+                                     "    On Error GoTo err_32767",
+                                     "    Posted = True",
+                                     "    Exit Sub",
+                                     "",
+                                     "err_32767:",
+                                     kMsgBox,
+                                     "    Exit Sub",
+                                     "End Sub",
+                                     "Public Function Total() As Long",
+                                     "    Total = 2",
+                                     "End Function",
+                                     "Public Property Get Rate()",
+                                     "    Rate = mRate",
+                                     "End Property",
+                                     "Public Property Let Rate(ByVal r)",
+                                     "    mRate = r",
+                                     "End Property"})},
+                      KindCase{"Function", 6, "Option16", "1",
+                               crlf({"Attribute VB_Name = \"modBilling\"",
+                                     "Option Explicit",
+                                     "Public Sub PostInvoice()",
+                                     "    Posted = True",
+                                     "End Sub",
+                                     "Public Function Total() As Long",
+                                     "    On Error GoTo err_32767",
+                                     "    Total = 2",
+                                     "    Exit Function",
+                                     "",
+                                     "err_32767:",
+                                     kMsgBox,
+                                     "    Exit Function",
+                                     "End Function",
+                                     "Public Property Get Rate()",
+                                     "    Rate = mRate",
+                                     "End Property",
+                                     "Public Property Let Rate(ByVal r)",
+                                     "    mRate = r",
+                                     "End Property"})},
+                      KindCase{"PropertyGet", 9, "Option22", "4",
+                               crlf({"Attribute VB_Name = \"modBilling\"",
+                                     "Option Explicit",
+                                     "Public Sub PostInvoice()",
+                                     "    Posted = True",
+                                     "End Sub",
+                                     "Public Function Total() As Long",
+                                     "    Total = 2",
+                                     "End Function",
+                                     "Public Property Get Rate()",
+                                     "    On Error GoTo err_32767",
+                                     "    Rate = mRate",
+                                     "    Exit Property",
+                                     "",
+                                     "err_32767:",
+                                     kMsgBox,
+                                     "    Exit Property",
+                                     "End Property",
+                                     "Public Property Let Rate(ByVal r)",
+                                     "    mRate = r",
+                                     "End Property"})},
+                      // Its Get comes first and has the same name: the handler still goes into the Let.
+                      KindCase{"PropertyLet", 12, "Option22", "4",
+                               crlf({"Attribute VB_Name = \"modBilling\"",
+                                     "Option Explicit",
+                                     "Public Sub PostInvoice()",
+                                     "    Posted = True",
+                                     "End Sub",
+                                     "Public Function Total() As Long",
+                                     "    Total = 2",
+                                     "End Function",
+                                     "Public Property Get Rate()",
+                                     "    Rate = mRate",
+                                     "End Property",
+                                     "Public Property Let Rate(ByVal r)",
+                                     "    On Error GoTo err_32767",
+                                     "    mRate = r",
+                                     "    Exit Property",
+                                     "",
+                                     "err_32767:",
+                                     kMsgBox,
+                                     "    Exit Property",
+                                     "End Property"})}),
+    [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
 
 using SavedHandlerInsertTest = SavedHandlerInsertFixture;
 
@@ -258,13 +281,29 @@ TEST_F(SavedHandlerInsertTest, TheHandlerGoesIntoItsRowsProcedureWhereverTheCare
     FrmMain* w = startHandler();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(saveCopyExit(w));
-    caretTo(12); // Property Get Rate
+    caretTo(9); // Property Get Rate
 
     insertAndSave();
 
     EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text.toStdString();
     const QByteArray text = readFile(file());
     EXPECT_TRUE(text.contains("Public Sub PostInvoice()\r\n    On Error GoTo err_32767\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Public Property Get Rate()\r\n    Rate = mRate\r\nEnd Property")) << text.toStdString();
+}
+
+TEST_F(SavedHandlerInsertTest, APropertyLetsHandlerGoesIntoTheLetAndNotItsGetWhereverTheCaretIsNow) {
+    caretTo(12);
+    FrmMain* w = startHandler();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(saveCopyExit(w));
+    caretTo(3);
+
+    insertAndSave();
+
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text.toStdString();
+    const QByteArray text = readFile(file());
+    EXPECT_TRUE(text.contains("Public Property Let Rate(ByVal r)\r\n    On Error GoTo err_32767\r\n"))
+        << text.toStdString();
     EXPECT_TRUE(text.contains("Public Property Get Rate()\r\n    Rate = mRate\r\nEnd Property")) << text.toStdString();
 }
 
