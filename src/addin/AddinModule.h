@@ -14,8 +14,7 @@ namespace tw {
 struct AddinModule {
     explicit AddinModule(MessageBoxes& boxesIn, Clipboard& clipboardIn)
         : boxes(boxesIn), clipboard(clipboardIn),
-          opener(AppContext{state, boxes, clipboard,
-                            [this] { return std::shared_ptr<const vbext::Application>(host.lock()); }}) {}
+          opener(AppContext{state, boxes, clipboard, [this] { return host.lock(); }}) {}
     AddinModule(const AddinModule&) = delete;
     AddinModule& operator=(const AddinModule&) = delete;
 

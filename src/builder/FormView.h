@@ -21,6 +21,9 @@ enum class Box {
 inline constexpr Box kHandlerBoxes[] = {Box::txtCustFunctionName, Box::txtCustErrNum, Box::txtCustErrStmt,
                                         Box::txtCustErrHandler,   Box::txtCustErrMB1, Box::txtCustErrMB3};
 
+/// The window's option buttons are Option1 to Option22.
+inline constexpr int kOptionCount = 22;
+
 /// Places the builder moves the focus to.
 enum class FocusTarget {
     txtCustFunctionName,
@@ -41,7 +44,7 @@ public:
 
     virtual QString text(Box box) const = 0;
     virtual void setText(Box box, const QString& text) = 0;
-    /// Selects OptionN (1 to 21) of the window.
+    /// Selects OptionN (1 to kOptionCount) of the window.
     virtual void selectOption(int optionNumber) = 0;
     virtual bool isOptionSelected(int optionNumber) const = 0;
 

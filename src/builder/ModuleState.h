@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CustErrRecord.h"
+#include "platform/ObjectModel.h"
 #include "store/StoreState.h"
 
 #include <QString>
@@ -19,6 +20,15 @@ struct ModuleState {
     /// The number StartNewHandler last gave the window, until a save stores it, a record is loaded
     /// or deleted, or the window loads afresh: saving it must not take another procedure's row.
     std::optional<std::int64_t> NewHandlerNumber;
+    /// The procedure the environment's caret was in when the window loaded; a new handler for it
+    /// ends with the exit statement that leaves its kind.
+    std::optional<vbext::CodeProcedure> CaretProcedure;
 };
+
+/// The kind of the procedure the caret was in, when that is the procedure of this name; else empty.
+inline QString caretKindOf(const ModuleState& state, const QString& procedure) {
+    const auto& caret = state.CaretProcedure;
+    return caret && caret->name.compare(procedure, Qt::CaseInsensitive) == 0 ? caret->kind : QString();
+}
 
 } // namespace tw

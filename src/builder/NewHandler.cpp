@@ -26,6 +26,14 @@ constexpr DefaultOption kDefaultOptions[] = {
     {&CustErrRecord::MB22, 0, 21},       {&CustErrRecord::MB23, 0, 11},      {&CustErrRecord::MB24, 0, 20},
 };
 
+/// Exit Function, unless the handler is for the procedure the environment's caret was in: then the
+/// exit statement that leaves that kind of procedure.
+DefaultOption exitDefault(const ModuleState& state, const CustErrRecord& r) {
+    const QString kind = caretKindOf(state, r.CustFunctionName);
+    const std::int32_t choice = kind.isEmpty() ? kExitFunctionChoice : exitChoiceForKind(kind);
+    return {&CustErrRecord::CustErrEF, choice, optionForStoredValue(OptionField::CustErrEF, choice)};
+}
+
 } // namespace
 
 void StartNewHandler(HandlerContext& ctx) {
@@ -67,7 +75,10 @@ void StartNewHandler(HandlerContext& ctx) {
     step([&] { ctx.view.setText(Box::txtCustErrMB3, r.Project.toText()); });
     step([&] { r.CustErrMB3 = ctx.view.text(Box::txtCustErrMB3); });
 
-    for (const DefaultOption& d : kDefaultOptions) {
+    for (DefaultOption d : kDefaultOptions) {
+        if (d.field == &CustErrRecord::CustErrEF) {
+            d = exitDefault(ctx.state, r);
+        }
         r.*d.field = d.value;
         step([&] { ctx.view.selectOption(d.option); });
     }

@@ -9,7 +9,7 @@ namespace tw {
 
 namespace {
 
-constexpr std::array<OptionInfo, 21> kOptions = {{
+constexpr std::array<OptionInfo, kOptionCount> kOptions = {{
     {1, 1, OptionField::MB21, 0, true},         {2, 1, OptionField::MB21, 1, true},
     {3, 1, OptionField::MB21, 2, true},         {4, 1, OptionField::MB21, 3, true},
     {5, 1, OptionField::MB21, 4, true},         {6, 1, OptionField::MB21, 5, true},
@@ -20,7 +20,7 @@ constexpr std::array<OptionInfo, 21> kOptions = {{
     {15, 4, OptionField::CustErrEDS, 0, false}, {16, 5, OptionField::CustErrEF, 1, false},
     {17, 5, OptionField::CustErrEF, 2, false},  {18, 5, OptionField::CustErrEF, 3, false},
     {19, 6, OptionField::MB24, 4096, true},     {20, 6, OptionField::MB24, 0, true},
-    {21, 2, OptionField::MB22, 0, true},
+    {21, 2, OptionField::MB22, 0, true},        {22, 5, OptionField::CustErrEF, 4, false},
 }};
 
 std::int32_t& fieldOf(CustErrRecord& r, OptionField f) {
@@ -106,7 +106,16 @@ int optionForStoredValue(OptionField field, std::int32_t value) {
     case OptionField::CustErrEDS:
         return value == 1 ? 14 : 15;
     case OptionField::CustErrEF:
-        return value == 1 ? 16 : value == 2 ? 17 : 18;
+        switch (value) {
+        case 1:
+            return 16;
+        case 2:
+            return 17;
+        case 4:
+            return 22;
+        default:
+            return 18;
+        }
     case OptionField::MB21:
         return (value >= 0 && value <= 4) ? 1 + value : 6;
     case OptionField::MB22:

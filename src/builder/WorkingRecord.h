@@ -19,7 +19,7 @@ struct OptionInfo {
     bool recomputeStyle; // and whether the style value follows
 };
 
-/// The option button OptionN (1 to 21); fails for any other number.
+/// The option button OptionN (1 to kOptionCount); fails for any other number.
 const OptionInfo& optionInfo(int optionNumber);
 
 /// The rule of a text box: the field takes the box's text, unchanged. txtCustErrMB2 has none.

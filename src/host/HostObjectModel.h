@@ -62,12 +62,13 @@ public:
     virtual QString activeFile() const = 0;
     virtual std::optional<vbext::CodeProcedure> procedureAtCaret() const = 0;
     virtual QString projectName() const = 0;
+    virtual void handlerCopied(const vbext::CopiedHandler& handler) = 0;
 };
 
 /// The environment's application object handed to ConnectAddIn.
 class HostApplication : public vbext::Application {
 public:
-    explicit HostApplication(QMenu* addInsMenu, MessageBoxes& boxes, const CodeContextSource* code = nullptr)
+    explicit HostApplication(QMenu* addInsMenu, MessageBoxes& boxes, CodeContextSource* code = nullptr)
         : m_addInMenu(addInsMenu, boxes), m_code(code) {}
     vbext::SubMenu& AddInMenu() override { return m_addInMenu; }
     QString ActiveCodePaneFile() const override { return m_code ? m_code->activeFile() : QString(); }
@@ -75,12 +76,17 @@ public:
         return m_code ? m_code->procedureAtCaret() : std::nullopt;
     }
     QString ProjectName() const override { return m_code ? m_code->projectName() : QString(); }
+    void HandlerCopied(const vbext::CopiedHandler& handler) override {
+        if (m_code) {
+            m_code->handlerCopied(handler);
+        }
+    }
     /// An add-in may keep the object after the editor is gone; it then answers no context.
     void detachCode() { m_code = nullptr; }
 
 private:
     HostAddInMenu m_addInMenu;
-    const CodeContextSource* m_code;
+    CodeContextSource* m_code;
 };
 
 } // namespace tw::host

@@ -27,6 +27,7 @@
 namespace tw::host {
 
 using vbsource::planHandlerInsertion;
+using vbsource::planHandlerInto;
 using vbsource::Refusal;
 using vbsource::saveFileAtomically;
 
@@ -145,8 +146,7 @@ HostWindow::HostWindow(const ClassRegistry& registry, MessageBoxes& boxes, QWidg
     addPane();
     updateTitle();
 
-    m_application =
-        std::make_shared<HostApplication>(m_addInsMenu, m_boxes, static_cast<const CodeContextSource*>(this));
+    m_application = std::make_shared<HostApplication>(m_addInsMenu, m_boxes, static_cast<CodeContextSource*>(this));
     m_loader = std::make_unique<AddInLoader>(registry, m_boxes, m_application);
     for (const auto& entry : readAddInEntries()) {
         if (entry.ticked) {
@@ -316,7 +316,12 @@ void HostWindow::insertErrorHandler() {
         return;
     }
     const QString clip = QGuiApplication::clipboard()->text();
-    const auto plan = planHandlerInsertion(linesOf(*pane->document()), pane->textCursor().blockNumber(), clip);
+    const QStringList lines = linesOf(*pane->document());
+    const int caret = pane->textCursor().blockNumber();
+    // A handler the add-in stored belongs to its row's procedure, wherever the caret is now.
+    const auto plan = m_copiedHandler && m_copiedHandler->text == clip
+                          ? planHandlerInto(lines, m_copiedHandler->procedure, caret, clip, m_copiedHandler->kind)
+                          : planHandlerInsertion(lines, caret, clip);
     if (const auto* refusal = std::get_if<Refusal>(&plan)) {
         m_boxes.MsgBox(refusal->message, style::Exclamation, kHostTitle);
         return;

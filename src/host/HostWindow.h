@@ -48,8 +48,10 @@ public:
     bool save();
     /// Saves the active pane under that name.
     bool saveAs(const QString& path);
-    /// Puts the handler text of the clipboard into the procedure under the caret, as one undo
-    /// step; refuses with a message and changes nothing when it cannot.
+    /// Puts the handler text of the clipboard into its procedure, as one undo step: the procedure
+    /// of the row the add-in stored with that text, else the procedure under the caret. Refuses
+    /// with a message and changes nothing when it cannot, or when the row's procedure is not in
+    /// the file.
     void insertErrorHandler();
 
     CodePane* activePane() const;
@@ -62,6 +64,7 @@ protected:
 private:
     QString activeFile() const override;
     std::optional<vbext::CodeProcedure> procedureAtCaret() const override;
+    void handlerCopied(const vbext::CopiedHandler& handler) override { m_copiedHandler = handler; }
 
     CodePane* addPane();
     void openProject(const QString& path, const QByteArray& bytes);
@@ -81,6 +84,8 @@ private:
     QMenu* m_addInsMenu;
     QString m_projectPath;
     QString m_projectName;
+    /// What the add-in last stored: Insert puts exactly that text into its procedure.
+    std::optional<vbext::CopiedHandler> m_copiedHandler;
     std::shared_ptr<HostApplication> m_application;
     std::unique_ptr<AddInLoader> m_loader;
 };

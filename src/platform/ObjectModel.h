@@ -49,6 +49,14 @@ struct CodeProcedure {
     QString name;
 };
 
+/// A handler the add-in stored and put on the clipboard: its text and the procedure its row names.
+struct CopiedHandler {
+    QString procedure;
+    QString text;
+    /// The procedure's kind ("Property Let") when the add-in knows it, else empty.
+    QString kind;
+};
+
 class Application {
 public:
     virtual ~Application() = default;
@@ -60,6 +68,9 @@ public:
     virtual std::optional<CodeProcedure> ProcedureAtCaret() const { return std::nullopt; }
     /// The name of the open project; empty when no project is open.
     virtual QString ProjectName() const { return {}; }
+    /// The add-in has stored a handler's row and put its text on the clipboard, so that inserting
+    /// that text can go into the row's procedure. An environment that inserts nothing ignores it.
+    virtual void HandlerCopied(const CopiedHandler& /*handler*/) {}
 };
 
 /// What the environment calls on an add-in object created by its ProgID.

@@ -15,8 +15,9 @@ struct AppContext {
     ModuleState& state;
     MessageBoxes& boxes;
     Clipboard& clipboard;
-    /// The environment the add-in is connected to, when it is; asked for the user's code context.
-    std::function<std::shared_ptr<const vbext::Application>()> host = {};
+    /// The environment the add-in is connected to, when it is; asked for the user's code context and
+    /// told of the handler a save put on the clipboard.
+    std::function<std::shared_ptr<vbext::Application>()> host = {};
 };
 
 } // namespace tw

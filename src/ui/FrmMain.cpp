@@ -147,7 +147,9 @@ void FrmMain::buildControls() {
         }
     }
 
-    std::sort(focusOrder.begin(), focusOrder.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A button that shares its group's place keeps its place in the table.
+    std::stable_sort(focusOrder.begin(), focusOrder.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 1; i < focusOrder.size(); ++i) {
         setTabOrder(focusOrder[i - 1].second, focusOrder[i].second);
     }

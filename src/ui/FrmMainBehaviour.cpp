@@ -5,6 +5,7 @@
 #include "builder/ProjectBox.h"
 #include "builder/SaveHandler.h"
 #include "builder/WorkingRecord.h"
+#include "core/HandlerSnippet.h"
 #include "core/NumberOnce.h"
 #include "platform/ErrorNumberRange.h"
 #include "ui/CompactRepair.h"
@@ -97,9 +98,7 @@ void FrmMainBehaviour::load() {
     } catch (const Failure&) {
         // Outside any command a data source that cannot connect simply shows nothing.
     }
-    if (m_app.host) {
-        prefillFromHost(m_view, m_app.host().get());
-    }
+    m_ctx.state.CaretProcedure = m_app.host ? prefillFromHost(m_view, m_app.host().get()) : std::nullopt;
 }
 
 void FrmMainBehaviour::connectRules() {
@@ -112,7 +111,7 @@ void FrmMainBehaviour::connectRules() {
     auto* message = static_cast<QPlainTextEdit*>(m_view.boxWidget(Box::txtCustErrMB1));
     connect(message, &QPlainTextEdit::textChanged, this,
             [this, message] { applyTextRule(m_ctx.record(), Box::txtCustErrMB1, message->toPlainText()); });
-    for (int n = 1; n <= 21; ++n) {
+    for (int n = 1; n <= kOptionCount; ++n) {
         connect(m_view.option(n), &QRadioButton::toggled, this, [this, n](bool checked) {
             if (checked) {
                 applyOptionRule(m_ctx, n);
@@ -203,6 +202,7 @@ void FrmMainBehaviour::connectMenus() {
         connect(a, &QAction::triggered, this, [this] {
             // The window closes only after a save; after a failure it keeps what the user typed.
             if (SaveCopyHandler(m_ctx) == SaveOutcome::Saved) {
+                tellHostOfTheCopiedHandler();
                 m_window->close();
             }
         });
@@ -219,6 +219,14 @@ void FrmMainBehaviour::connectMenus() {
     if (QAction* a = action("mnuCompactRepair")) {
         connect(a, &QAction::triggered, this,
                 [this] { CompactRepairDatabase(m_ctx.state.store, m_sources, m_app.boxes, m_mouse); });
+    }
+}
+
+void FrmMainBehaviour::tellHostOfTheCopiedHandler() {
+    const std::shared_ptr<vbext::Application> host = m_app.host ? m_app.host() : nullptr;
+    if (host) {
+        const CustErrRecord& r = m_ctx.record();
+        host->HandlerCopied({r.CustFunctionName, BuildHandlerSnippet(r), caretKindOf(m_ctx.state, r.CustFunctionName)});
     }
 }
 

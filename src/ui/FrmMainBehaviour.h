@@ -97,6 +97,8 @@ private:
         FrmMainBehaviour& m_owner;
     };
     void showCatalogue();
+    /// Tells the environment which procedure the handler just put on the clipboard is for.
+    void tellHostOfTheCopiedHandler();
 
     QProgressBar* m_gauge;
     CatalogueWindow m_catalogueWindow{*this};

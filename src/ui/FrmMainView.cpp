@@ -51,7 +51,7 @@ FrmMainView::FrmMainView(QWidget* window) : m_window(window) {
         }
     }
     m_project = child<QComboBox>(window, QStringLiteral("cmbProject"));
-    for (int n = 1; n <= 21; ++n) {
+    for (int n = 1; n <= kOptionCount; ++n) {
         m_options[n] = child<QRadioButton>(window, QStringLiteral("Option%1").arg(n));
     }
     m_grid1 = child<QTableView>(window, QStringLiteral("DBGrid1"));
@@ -66,7 +66,7 @@ QWidget* FrmMainView::boxWidget(Box box) const {
 }
 
 QRadioButton* FrmMainView::option(int optionNumber) const {
-    if (optionNumber < 1 || optionNumber > 21) {
+    if (optionNumber < 1 || optionNumber > kOptionCount) {
         throw RuntimeError(errc::InvalidProcedureCall);
     }
     return m_options[optionNumber];

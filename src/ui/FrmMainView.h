@@ -40,7 +40,7 @@ private:
     QLineEdit* m_lines[7] = {};
     QPlainTextEdit* m_message = nullptr;
     QComboBox* m_project = nullptr;
-    QRadioButton* m_options[22] = {};
+    QRadioButton* m_options[kOptionCount + 1] = {};
     QTableView* m_grid1 = nullptr;
     QTableView* m_grid2 = nullptr;
 };

@@ -7,11 +7,15 @@
 
 namespace tw {
 
-void prefillFromHost(FrmMainView& view, const vbext::Application* host) {
+std::optional<vbext::CodeProcedure> prefillFromHost(FrmMainView& view, const vbext::Application* host) {
     if (host == nullptr) {
-        return;
+        return std::nullopt;
     }
-    if (const auto procedure = host->ProcedureAtCaret(); procedure && !procedure->name.isEmpty()) {
+    auto procedure = host->ProcedureAtCaret();
+    if (procedure && procedure->name.isEmpty()) {
+        procedure.reset();
+    }
+    if (procedure) {
         view.setText(Box::txtCustFunctionName, procedure->name);
         if (auto* edit = qobject_cast<QLineEdit*>(view.boxWidget(Box::txtCustFunctionName))) {
             edit->selectAll();
@@ -23,6 +27,7 @@ void prefillFromHost(FrmMainView& view, const vbext::Application* host) {
             edit->selectAll();
         }
     }
+    return procedure;
 }
 
 } // namespace tw

@@ -246,16 +246,30 @@ HandlerPlan planHandlerInsertion(const QStringList& lines, int caretLine, const 
 }
 
 HandlerPlan planHandlerInto(const QStringList& lines, const QString& procedure, int caretLine,
-                            const QString& handlerText) {
+                            const QString& handlerText, const QString& kind) {
     QByteArray text;
     const Module module = readLines(lines, text);
+    const auto named = [&](const Procedure& p) {
+        return QString::fromUtf8(p.name.data(), static_cast<qsizetype>(p.name.size()))
+                   .compare(procedure, Qt::CaseInsensitive) == 0;
+    };
+    const Procedure* atCaret = procedureAtLine(module, caretLine);
+    const Procedure* first = nullptr;
+    const Procedure* ofKind = nullptr;
     for (const Procedure& p : module.procedures) {
-        if (QString::fromUtf8(p.name.data(), static_cast<qsizetype>(p.name.size()))
-                .compare(procedure, Qt::CaseInsensitive) == 0) {
-            return planHandler(lines, p, handlerText);
+        if (named(p)) {
+            first = first != nullptr ? first : &p;
+            if (ofKind == nullptr && !kind.isEmpty() &&
+                QString::fromLatin1(keywordOf(p.kind).data(), static_cast<qsizetype>(keywordOf(p.kind).size()))
+                        .compare(kind, Qt::CaseInsensitive) == 0) {
+                ofKind = &p;
+            }
         }
     }
-    const Procedure* atCaret = procedureAtLine(module, caretLine);
+    if (first != nullptr) {
+        const Procedure* chosen = ofKind != nullptr ? ofKind : atCaret != nullptr && named(*atCaret) ? atCaret : first;
+        return planHandler(lines, *chosen, handlerText);
+    }
     return Refusal{
         atCaret == nullptr
             ? QStringLiteral("The handler is for %1, which is not in this file; nothing was inserted.").arg(procedure)

@@ -31,9 +31,11 @@ HandlerPlan planHandler(const QStringList& lines, const Procedure& p, const QStr
 /// The same for the procedure that holds caretLine (0-based); refuses when none does.
 HandlerPlan planHandlerInsertion(const QStringList& lines, int caretLine, const QString& handlerText);
 
-/// The same for the procedure of that name (letter case ignored), the first of them; refuses,
-/// naming the procedure the caret is in, when the module has none of that name.
+/// The same for the procedure of that name (letter case ignored): of the procedures of that name
+/// (a Property Get and its Let share one), the first of that kind when a kind ("Property Let") is
+/// given and the module has one, else the one holding the caret, else the first. Refuses, naming
+/// the procedure the caret is in, when the module has none of that name.
 HandlerPlan planHandlerInto(const QStringList& lines, const QString& procedure, int caretLine,
-                            const QString& handlerText);
+                            const QString& handlerText, const QString& kind = {});
 
 } // namespace tw::vbsource

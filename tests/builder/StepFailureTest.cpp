@@ -267,7 +267,7 @@ TEST_P(LoadErrorRecordStepFailure, ReportsTheFailingStepAndEndsKeepingWhatWasDon
             }
         }
     }
-    for (int option = 1; option <= 21; ++option) {
+    for (int option = 1; option <= kOptionCount; ++option) {
         const auto at = std::find(kLoadErrorRecordCalls.begin(), kLoadErrorRecordCalls.end(),
                                   "selectOption_" + std::to_string(option));
         const bool selected = at != kLoadErrorRecordCalls.end() && at - kLoadErrorRecordCalls.begin() < n;

@@ -1,4 +1,5 @@
 #include "builder/LoadRecord.h"
+#include "core/HandlerSnippet.h"
 #include "support/MainWindowTest.h"
 
 #include <QTest>
@@ -33,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StyleValues,
                                            StyleCase{"Largest", {6, 10, 13, 19}, 4677},
                                            StyleCase{"BackToDefaults", {6, 10, 13, 19, 1, 21, 11, 20}, 0},
                                            // Include ERROR$ and the exit statement are no part of the style.
-                                           StyleCase{"ErrorTextAndExitLeaveItAlone", {5, 9, 15, 17, 18}, 52}),
+                                           StyleCase{"ErrorTextAndExitLeaveItAlone", {5, 9, 15, 17, 18, 22}, 52}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WorkingRecordTest, BoxesAndOptionsKeepTheRecordInLine) {
@@ -56,6 +57,9 @@ TEST_F(WorkingRecordTest, BoxesAndOptionsKeepTheRecordInLine) {
     clickOption(18);
     EXPECT_EQ(record().CustErrEDS, 0);
     EXPECT_EQ(record().CustErrEF, 3);
+    clickOption(22);
+    EXPECT_EQ(record().CustErrEF, 4);
+    EXPECT_EQ(record().CustErrMB2, 0);
 }
 
 TEST_F(WorkingRecordTest, StoredValuesOutsideTheTableSelectTheAnyOtherButtons) {
@@ -92,6 +96,46 @@ TEST_F(WorkingRecordTest, StoredValuesOutsideTheTableSelectTheAnyOtherButtons) {
     EXPECT_EQ(boxText("txtCustErrMB2"), QString::number(3 + 64 + 256));
     EXPECT_EQ(record().CustErrMB2, 3 + 64 + 256);
 }
+
+struct StoredExitCase {
+    const char* name;
+    std::int32_t stored;
+    int button;
+    std::int32_t shown; // CustErrEF after the load
+    const char* lastLine;
+    friend void PrintTo(const StoredExitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StoredExitTest : public WorkingRecordTest, public ::testing::WithParamInterface<StoredExitCase> {};
+
+// A loaded row shows its exit statement, and saving it again builds the same last line.
+TEST_P(StoredExitTest, ALoadedRowSelectsItsExitStatement) {
+    const StoredExitCase& c = GetParam();
+    makeStore();
+    CustErrRecord stored = sampleRecord(QStringLiteral("Billing"), 32767);
+    stored.CustErrEF = c.stored;
+    insertRow(m_store, stored);
+    open();
+    // Another exit selected first, so that the load must change it.
+    clickOption(c.button == 17 ? 16 : 17);
+    record().Project = Variant(QStringLiteral("Billing"));
+    record().CustErrNum = Variant(32767);
+    LoadErrorRecord(ctx());
+
+    EXPECT_TRUE(m_boxes.shown.empty());
+    EXPECT_EQ(selectedOption(5), c.button);
+    EXPECT_EQ(record().CustErrEF, c.shown);
+    EXPECT_TRUE(BuildHandlerSnippet(record()).endsWith(QLatin1Char('\r') + QLatin1String(c.lastLine)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StoredExitTest,
+                         ::testing::Values(StoredExitCase{"ExitFunction", 1, 16, 1, "Exit Function"},
+                                           StoredExitCase{"ExitSub", 2, 17, 2, "Exit Sub"},
+                                           StoredExitCase{"ResumeNext", 3, 18, 3, "Resume Next"},
+                                           StoredExitCase{"ExitProperty", 4, 22, 4, "Exit Property"},
+                                           StoredExitCase{"ZeroReadsAsResumeNext", 0, 18, 3, "Resume Next"},
+                                           StoredExitCase{"FiveReadsAsResumeNext", 5, 18, 3, "Resume Next"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tw::test

@@ -166,6 +166,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"ClipboardLabelDoesNotMatch", kTwoSubs, 1,
                                   QStringLiteral("On Error GoTo err_32767\r\rerr_1:\rExit Sub"),
                                   "The clipboard holds no error handler"},
+                      RefusalCase{"ExitFunctionInASub", kTwoSubs, 1, handler("Exit Function"),
+                                  "The handler ends in Exit Function, which does not leave the Sub A; choose Exit Sub"},
+                      RefusalCase{"ExitSubInAPropertyLet", crlf({"Property Let Rate(ByVal r)", "End Property"}), 0,
+                                  handler("Exit Sub"),
+                                  "The handler ends in Exit Sub, which does not leave the Property Let Rate; choose "
+                                  "Exit Property"},
                       RefusalCase{"ProcedureHasAHandler", crlf({"Sub A()", "    On Error GoTo err_32000", "End Sub"}),
                                   0, handler("Exit Sub"),
                                   "A already holds an error handler (On Error GoTo err_32000)"}),

@@ -66,15 +66,15 @@ const Expected kControls[] = {
     {"Frame1", "QGroupBox", "client", "Msgbox Button Types", 5145, 420, 1905, 2115, true, true, false, false, N},
     {"Frame2", "QGroupBox", "client", "Msgbox Icon", 7140, 420, 2115, 1610, true, true, false, false, N},
     {"Frame3", "QGroupBox", "client", "Default Button", 7140, 2035, 2115, 500, true, true, false, false, N},
-    {"Frame4", "QGroupBox", "client", "Include ERROR$", 0, 2625, 1590, 525, true, true, false, false, N},
-    {"Frame5", "QGroupBox", "client", "Error Handler Exit Statement", 1680, 2625, 3795, 540, true, true, false, false,
+    {"Frame4", "QGroupBox", "client", "Include ERROR$", 0, 2625, 1590, 735, true, true, false, false, N},
+    {"Frame5", "QGroupBox", "client", "Error Handler Exit Statement", 1680, 2625, 3795, 750, true, true, false, false,
      N},
-    {"Frame6", "QGroupBox", "client", "Msgbox is a system modal box", 5565, 2625, 2430, 540, true, true, false, false,
+    {"Frame6", "QGroupBox", "client", "Msgbox is a system modal box", 5565, 2625, 2430, 750, true, true, false, false,
      N},
     {"Label7", "QLabel", "client", "Msgbox value", 8085, 2625, 1170, 225, true, true, false, false, C},
     {"txtCustErrMB2", "QLineEdit", "client", "0", 8295, 2865, 750, 285, true, false, false, false, N},
-    {"DBGrid1", "tw::RecordGrid", "client", "", 0, 3180, 9255, 2525, true, true, true, false, N},
-    {"DBGrid2", "QTableView", "client", "", 0, 3180, 9255, 2525, false, true, true, false, N},
+    {"DBGrid1", "tw::RecordGrid", "client", "", 0, 3390, 9255, 2315, true, true, true, false, N},
+    {"DBGrid2", "QTableView", "client", "", 0, 3390, 9255, 2315, false, true, true, false, N},
     {"Option1", "QRadioButton", "Frame1", "OK", 105, 210, 1590, 195, true, true, true, true, N},
     {"Option2", "QRadioButton", "Frame1", "OK, Cancel", 105, 525, 1590, 195, true, true, false, false, N},
     {"Option3", "QRadioButton", "Frame1", "Abort, Retry, Ignore", 105, 840, 1695, 195, true, true, false, false, N},
@@ -94,6 +94,7 @@ const Expected kControls[] = {
     {"Option16", "QRadioButton", "Frame5", "Exit Function", 105, 210, 1275, 195, true, true, true, true, N},
     {"Option17", "QRadioButton", "Frame5", "Exit Sub", 1365, 210, 1065, 225, true, true, false, false, N},
     {"Option18", "QRadioButton", "Frame5", "Resume Next", 2310, 210, 1275, 225, true, true, false, false, N},
+    {"Option22", "QRadioButton", "Frame5", "Exit &Property", 105, 435, 1275, 225, true, true, false, false, N},
     {"Option19", "QRadioButton", "Frame6", "Yes", 420, 210, 750, 225, true, true, false, false, N},
     {"Option20", "QRadioButton", "Frame6", "No", 1365, 210, 855, 225, true, true, true, true, N},
 };
@@ -445,7 +446,13 @@ INSTANTIATE_TEST_SUITE_P(
                               true,
                               {"cmbProject", "txtCustErrNum", "txtCustErrStmt", "txtCustErrHandler", "txtCustErrMB1",
                                "Option3", "Option9", "Option13", "Option15", "txtCustErrMB3", "Option18", "Option19",
-                               "DBGrid2", "txtCustFunctionName"}}),
+                               "DBGrid2", "txtCustFunctionName"}},
+                      TabWalk{"ExitPropertySelected",
+                              {"Option22"},
+                              false,
+                              {"cmbProject", "txtCustErrNum", "txtCustErrStmt", "txtCustErrHandler", "txtCustErrMB1",
+                               "Option1", "Option21", "Option11", "Option14", "txtCustErrMB3", "Option22", "DBGrid1",
+                               "Option20", "txtCustFunctionName"}}),
     [](const ::testing::TestParamInfo<TabWalk>& info) { return std::string(info.param.title); });
 
 TEST_F(FrmMainFrameTest, ArrowKeysMoveTheSelectionAndTheGroupsTabStopWithIt) {
@@ -462,6 +469,24 @@ TEST_F(FrmMainFrameTest, ArrowKeysMoveTheSelectionAndTheGroupsTabStopWithIt) {
     EXPECT_TRUE(waitForFocus("Option17"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_TRUE(waitForFocus("DBGrid1"));
+}
+
+TEST_F(FrmMainFrameTest, AltPAndTheDownArrowChooseExitProperty) {
+    FrmMain* w = openActiveMain();
+    auto* option22 = w->control<QRadioButton>("Option22");
+    w->control<QWidget>("txtCustErrMB1")->setFocus();
+    ASSERT_TRUE(waitForFocus("txtCustErrMB1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return option22->isChecked(); }, 2000));
+    EXPECT_TRUE(waitForFocus("Option22"));
+
+    auto* option16 = w->control<QRadioButton>("Option16");
+    option16->setChecked(true);
+    option16->setFocus();
+    ASSERT_TRUE(waitForFocus("Option16"));
+    QTest::keyClick(option16, Qt::Key_Down);
+    EXPECT_TRUE(waitForFocus("Option22"));
+    EXPECT_TRUE(option22->isChecked());
 }
 
 struct EnterCase {

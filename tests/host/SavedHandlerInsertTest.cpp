@@ -1,0 +1,349 @@
+// The whole round as a user makes it: the caret in a procedure, Add-Ins, Trapwise, Enter, Enter,
+// Save, Copy, Exit, then Insert Error Handler and Save in the host.
+#include "addin/AddinModule.h"
+#include "addin/Registration.h"
+#include "host/CodePane.h"
+#include "host/HostWindow.h"
+#include "platform/ClassRegistry.h"
+#include "support/FakeSeams.h"
+#include "support/RawSqlite.h"
+#include "support/TempDirTest.h"
+#include "ui/FrmMain.h"
+#include "ui/QtClipboard.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <ostream>
+
+namespace tw::test {
+namespace {
+
+QByteArray crlf(std::initializer_list<const char*> lines) {
+    QByteArray text;
+    for (const char* line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+const QByteArray kModule = crlf({"Attribute VB_Name = \"modBilling\"", // 0
+                                 "Option Explicit",                    // 1
+                                 "Public Sub PostInvoice()",           // 2
+                                 "    Posted = True",                  // 3
+                                 "End Sub",                            // 4
+                                 "Public Function Total() As Long",    // 5
+                                 "    Total = 2",                      // 6
+                                 "End Function",                       // 7
+                                 "Public Property Get Rate()",         // 8
+                                 "    Rate = mRate",                   // 9
+                                 "End Property",                       // 10
+                                 "Public Property Let Rate(ByVal r)",  // 11
+                                 "    mRate = r",                      // 12
+                                 "End Property"});                     // 13
+
+const char* const kMsgBox = "    MsgBox \"Refer to Error number 32767 \" & Error$ , 0,\"Billing\"";
+
+class SavedHandlerInsertFixture : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        store = makeStore();
+        writeIni("[Add-Ins32]\nTrapwise.ErrLogEvents=1\n");
+        registerTrapwise(registry, module);
+        window = std::make_unique<host::HostWindow>(registry, boxes);
+        window->show();
+        writeFile(path(QStringLiteral("Billing.vbp")),
+                  "Type=Exe\r\nModule=modBilling; modBilling.bas\r\nName=\"Billing\"\r\n");
+        writeFile(file(), kModule);
+        ASSERT_TRUE(window->openFile(path(QStringLiteral("Billing.vbp"))));
+        ASSERT_TRUE(window->openFile(file()));
+    }
+    void TearDown() override {
+        if (FrmMain* w = module->opener.window()) {
+            w->close();
+        }
+        window.reset();
+        TempDirTest::TearDown();
+    }
+    QString file() const { return path(QStringLiteral("modBilling.bas")); }
+    void caretTo(int line) {
+        window->activePane()->setTextCursor(QTextCursor(window->activePane()->document()->findBlockByNumber(line)));
+    }
+    static bool activate(QWidget* w) {
+        w->activateWindow();
+        return QTest::qWaitForWindowActive(w);
+    }
+    /// Add-Ins, Trapwise, Enter, Enter: the window's new handler for the procedure it was given.
+    FrmMain* startHandler() {
+        for (QAction* a : window->findChild<QMenu*>(QStringLiteral("menuAddIns"))->actions()) {
+            if (a->text() == QStringLiteral("Trapwise")) {
+                a->trigger();
+            }
+        }
+        FrmMain* w = module->opener.window();
+        if (w == nullptr || !QTest::qWaitFor([&] { return w->isVisible(); }) || !activate(w)) {
+            return nullptr;
+        }
+        auto* name = w->control<QLineEdit>("txtCustFunctionName");
+        auto* project = w->control<QComboBox>("cmbProject");
+        if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == name; })) {
+            return nullptr;
+        }
+        QTest::keyClick(name, Qt::Key_Return);
+        if (!QTest::qWaitFor([&] { return project->hasFocus(); })) {
+            return nullptr;
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (!QTest::qWaitFor([&] { return !w->control<QLineEdit>("txtCustErrNum")->text().isEmpty(); })) {
+            return nullptr;
+        }
+        return w;
+    }
+    /// Save, Copy, Exit; true once the window has closed.
+    bool saveCopyExit(FrmMain* w) {
+        const QPointer<FrmMain> open(w);
+        w->action("mnuSaveCopyExit")->trigger();
+        return QTest::qWaitFor([&] { return open.isNull(); });
+    }
+    /// Ctrl+Shift+V, then Ctrl+S, in the host.
+    void insertAndSave() {
+        ASSERT_TRUE(activate(window.get()));
+        QTest::keyClick(window->activePane(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(window->activePane(), Qt::Key_S, Qt::ControlModifier);
+    }
+    std::optional<QString> storedExitChoice() const {
+        const RawDb db = openRaw(store);
+        const auto values = columnRaw(db.get(), QStringLiteral("SELECT CustErrEF FROM [Custom Error Numbers]"));
+        return values.size() == 1 ? values.front() : std::nullopt;
+    }
+
+    ScriptedBoxes boxes;
+    QtClipboard clipboard;
+    std::shared_ptr<AddinModule> module = std::make_shared<AddinModule>(boxes, clipboard);
+    ClassRegistry registry;
+    std::unique_ptr<host::HostWindow> window;
+    QString store;
+};
+
+struct KindCase {
+    const char* name;
+    int caretLine;
+    const char* option; // selected in the exit-statement frame
+    const char* storedChoice;
+    QByteArray after;
+};
+
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ExitFollowsTheKindTest : public SavedHandlerInsertFixture, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(ExitFollowsTheKindTest, TheHandlerLeavesItsProcedureAtBothPlaces) {
+    const KindCase& c = GetParam();
+    caretTo(c.caretLine);
+    FrmMain* w = startHandler();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->control<QRadioButton>(c.option)->isChecked());
+    ASSERT_TRUE(saveCopyExit(w));
+    EXPECT_EQ(storedExitChoice(), QString::fromLatin1(c.storedChoice));
+
+    insertAndSave();
+
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text.toStdString();
+    EXPECT_EQ(readFile(file()).toStdString(), c.after.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ExitFollowsTheKindTest,
+    ::testing::Values(KindCase{"Sub", 3, "Option17", "2",
+                               crlf({"Attribute VB_Name = \"modBilling\"",
+                                     "Option Explicit",
+                                     "Public Sub PostInvoice()",
+                                     "    On Error GoTo err_32767",
+                                     "    Posted = True",
+                                     "    Exit Sub",
+                                     "",
+                                     "err_32767:",
+                                     kMsgBox,
+                                     "    Exit Sub",
+                                     "End Sub",
+                                     "Public Function Total() As Long",
+                                     "    Total = 2",
+                                     "End Function",
+                                     "Public Property Get Rate()",
+                                     "    Rate = mRate",
+                                     "End Property",
+                                     "Public Property Let Rate(ByVal r)",
+                                     "    mRate = r",
+                                     "End Property"})},
+                      KindCase{"Function", 6, "Option16", "1",
+                               crlf({"Attribute VB_Name = \"modBilling\"",
+                                     "Option Explicit",
+                                     "Public Sub PostInvoice()",
+                                     "    Posted = True",
+                                     "End Sub",
+                                     "Public Function Total() As Long",
+                                     "    On Error GoTo err_32767",
+                                     "    Total = 2",
+                                     "    Exit Function",
+                                     "",
+                                     "err_32767:",
+                                     kMsgBox,
+                                     "    Exit Function",
+                                     "End Function",
+                                     "Public Property Get Rate()",
+                                     "    Rate = mRate",
+                                     "End Property",
+                                     "Public Property Let Rate(ByVal r)",
+                                     "    mRate = r",
+                                     "End Property"})},
+                      KindCase{"PropertyGet", 9, "Option22", "4",
+                               crlf({"Attribute VB_Name = \"modBilling\"",
+                                     "Option Explicit",
+                                     "Public Sub PostInvoice()",
+                                     "    Posted = True",
+                                     "End Sub",
+                                     "Public Function Total() As Long",
+                                     "    Total = 2",
+                                     "End Function",
+                                     "Public Property Get Rate()",
+                                     "    On Error GoTo err_32767",
+                                     "    Rate = mRate",
+                                     "    Exit Property",
+                                     "",
+                                     "err_32767:",
+                                     kMsgBox,
+                                     "    Exit Property",
+                                     "End Property",
+                                     "Public Property Let Rate(ByVal r)",
+                                     "    mRate = r",
+                                     "End Property"})},
+                      // Its Get comes first and has the same name: the handler still goes into the Let.
+                      KindCase{"PropertyLet", 12, "Option22", "4",
+                               crlf({"Attribute VB_Name = \"modBilling\"",
+                                     "Option Explicit",
+                                     "Public Sub PostInvoice()",
+                                     "    Posted = True",
+                                     "End Sub",
+                                     "Public Function Total() As Long",
+                                     "    Total = 2",
+                                     "End Function",
+                                     "Public Property Get Rate()",
+                                     "    Rate = mRate",
+                                     "End Property",
+                                     "Public Property Let Rate(ByVal r)",
+                                     "    On Error GoTo err_32767",
+                                     "    mRate = r",
+                                     "    Exit Property",
+                                     "",
+                                     "err_32767:",
+                                     kMsgBox,
+                                     "    Exit Property",
+                                     "End Property"})}),
+    [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+
+using SavedHandlerInsertTest = SavedHandlerInsertFixture;
+
+TEST_F(SavedHandlerInsertTest, ANameTypedOverTheCaretsProcedureKeepsExitFunction) {
+    caretTo(3);
+    for (QAction* a : window->findChild<QMenu*>(QStringLiteral("menuAddIns"))->actions()) {
+        if (a->text() == QStringLiteral("Trapwise")) {
+            a->trigger();
+        }
+    }
+    FrmMain* w = module->opener.window();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isVisible(); }));
+    w->control<QLineEdit>("txtCustFunctionName")->setText(QStringLiteral("Total"));
+    auto* project = w->control<QComboBox>("cmbProject");
+    project->setFocus();
+    QTest::keyClick(project->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->control<QLineEdit>("txtCustErrNum")->text().isEmpty(); }));
+    EXPECT_TRUE(w->control<QRadioButton>("Option16")->isChecked());
+    EXPECT_EQ(module->state.CustErrRecord.CustErrEF, 1);
+}
+
+TEST_F(SavedHandlerInsertTest, TheHandlerGoesIntoItsRowsProcedureWhereverTheCaretIsNow) {
+    caretTo(3);
+    FrmMain* w = startHandler();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(saveCopyExit(w));
+    caretTo(9); // Property Get Rate
+
+    insertAndSave();
+
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text.toStdString();
+    const QByteArray text = readFile(file());
+    EXPECT_TRUE(text.contains("Public Sub PostInvoice()\r\n    On Error GoTo err_32767\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Public Property Get Rate()\r\n    Rate = mRate\r\nEnd Property")) << text.toStdString();
+}
+
+TEST_F(SavedHandlerInsertTest, APropertyLetsHandlerGoesIntoTheLetAndNotItsGetWhereverTheCaretIsNow) {
+    caretTo(12);
+    FrmMain* w = startHandler();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(saveCopyExit(w));
+    caretTo(3);
+
+    insertAndSave();
+
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text.toStdString();
+    const QByteArray text = readFile(file());
+    EXPECT_TRUE(text.contains("Public Property Let Rate(ByVal r)\r\n    On Error GoTo err_32767\r\n"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("Public Property Get Rate()\r\n    Rate = mRate\r\nEnd Property")) << text.toStdString();
+}
+
+TEST_F(SavedHandlerInsertTest, ARowWhoseProcedureIsNotInTheFileIsRefusedNamingBoth) {
+    caretTo(3);
+    FrmMain* w = startHandler();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(saveCopyExit(w));
+    const QString other = path(QStringLiteral("modOther.bas"));
+    writeFile(other, crlf({"Attribute VB_Name = \"modOther\"", "Sub Refund()", "    x = 1", "End Sub"}));
+    ASSERT_TRUE(window->openFile(other));
+    caretTo(2);
+
+    ASSERT_TRUE(activate(window.get()));
+    QTest::keyClick(window->activePane(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+
+    ASSERT_EQ(boxes.shown.size(), 1U);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QLatin1String("PostInvoice"))) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.contains(QLatin1String("Refund"))) << boxes.shown[0].text.toStdString();
+    EXPECT_FALSE(window->activePane()->document()->isModified());
+    EXPECT_FALSE(window->activePane()->document()->isUndoAvailable());
+}
+
+TEST_F(SavedHandlerInsertTest, OtherTextOnTheClipboardGoesWhereTheCaretIs) {
+    caretTo(3);
+    FrmMain* w = startHandler();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(saveCopyExit(w));
+    QGuiApplication::clipboard()->setText(
+        QStringLiteral("On Error GoTo err_100\r\rerr_100:\r\tMsgBox \"x\", 0,\"Billing\"\rExit Function"));
+    caretTo(6);
+
+    insertAndSave();
+
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text.toStdString();
+    const QByteArray text = readFile(file());
+    EXPECT_TRUE(text.contains("Public Function Total() As Long\r\n    On Error GoTo err_100\r\n"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("Public Sub PostInvoice()\r\n    Posted = True\r\n")) << text.toStdString();
+}
+
+} // namespace
+} // namespace tw::test
