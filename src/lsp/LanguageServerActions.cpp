@@ -55,13 +55,13 @@ Json insertAt(const TextDocument& document, int line, const QStringList& lines, 
 } // namespace
 
 Json LanguageServer::codeActions(const Json& params) {
-    const QString path = pathOfParams(params);
+    pathOfParams(params);
     const QString uri = stringAt(objectAt(params, "textDocument"), "uri");
+    const int line = positionFrom(objectAt(objectAt(params, "range"), "start")).line;
     const TextDocument* document = m_workspace->document(uri);
     if (document == nullptr) {
         return Json::array();
     }
-    const int line = positionFrom(objectAt(params, "range").at("start")).line;
     const vbsource::Module module = readText(document->text());
     Json actions = Json::array();
     const vbsource::Procedure* here = vbsource::procedureAtLine(module, line);
@@ -98,7 +98,6 @@ Json LanguageServer::codeActions(const Json& params) {
                              {"command", kNumberFile},
                              {"arguments", {utf8(uri)}}}}});
     }
-    Q_UNUSED(path);
     return actions;
 }
 
