@@ -16,8 +16,7 @@ namespace {
 /// The server in this process, with what it sent kept in order.
 class Client {
 public:
-    Client()
-        : m_server([this](const Json& m) { sent.push_back(m); }, [](const std::string&) {}) {}
+    Client() : m_server([this](const Json& m) { sent.push_back(m); }, [](const std::string&) {}) {}
 
     void initialize(const Json& capabilities, const Json& options) {
         m_server.handle({{"jsonrpc", "2.0"},
@@ -86,24 +85,24 @@ TEST_P(PositionEncodingTest, CountsInTheChosenUnits) {
     client.initialize(capabilities, {{"store", dir().toStdString()}, {"project", "P"}});
     EXPECT_EQ(client.initializeResult["capabilities"]["positionEncoding"], GetParam().chosen);
     const std::string uri = QUrl::fromLocalFile(path(QStringLiteral("m.bas"))).toString().toStdString();
-    client.notify("textDocument/didOpen", {{"textDocument",
-                                            {{"uri", uri},
-                                             {"languageId", "vb"},
-                                             {"version", 1},
-                                             {"text", "Sub Gr\u00fc\u00dfe\U0001F600()\r\n    x = 1\r\nEnd Sub\r\n"}}}});
+    client.notify("textDocument/didOpen",
+                  {{"textDocument",
+                    {{"uri", uri},
+                     {"languageId", "vb"},
+                     {"version", 1},
+                     {"text", "Sub Gr\u00fc\u00dfe\U0001F600()\r\n    x = 1\r\nEnd Sub\r\n"}}}});
     const Json diagnostics = client.last("textDocument/publishDiagnostics")["params"]["diagnostics"];
     ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
     EXPECT_EQ(diagnostics[0]["code"], "uncovered");
     EXPECT_EQ(diagnostics[0]["range"]["end"]["character"], GetParam().headerEnd);
 
     // An edit at the end of the header, counted in the same units, lands right after its ")".
-    client.notify("textDocument/didChange",
-                  {{"textDocument", {{"uri", uri}, {"version", 2}}},
-                   {"contentChanges",
-                    {{{"range",
-                       {{"start", {{"line", 0}, {"character", GetParam().headerEnd}}},
-                        {"end", {{"line", 0}, {"character", GetParam().headerEnd}}}}},
-                      {"text", " ' done"}}}}});
+    client.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 2}}},
+                                             {"contentChanges",
+                                              {{{"range",
+                                                 {{"start", {{"line", 0}, {"character", GetParam().headerEnd}}},
+                                                  {"end", {{"line", 0}, {"character", GetParam().headerEnd}}}}},
+                                                {"text", " ' done"}}}}});
     client.request(2, "textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}});
     const Json symbols = client.answerTo(2)["result"];
     ASSERT_EQ(symbols.size(), 1u);
@@ -128,9 +127,10 @@ protected:
         m_store = makeStore();
         client.initialize({{"workspace", {{"workspaceEdit", {{"documentChanges", true}}}}}},
                           {{"store", dir().toStdString()}, {"project", "Payroll"}});
-        client.notify("textDocument/didOpen",
-                      {{"textDocument",
-                        {{"uri", uri}, {"languageId", "vb"}, {"version", 3}, {"text", "Sub Pay()\n    x = 1\nEnd Sub\n"}}}});
+        client.notify(
+            "textDocument/didOpen",
+            {{"textDocument",
+              {{"uri", uri}, {"languageId", "vb"}, {"version", 3}, {"text", "Sub Pay()\n    x = 1\nEnd Sub\n"}}}});
     }
     /// Runs the action and answers the edit it asks for; gives the answer to the command.
     Json insertHandler(int id, bool apply) {
