@@ -3,6 +3,7 @@
 // 1,000 open modules take.
 #include "BenchSupport.h"
 
+#include "core/RegisterCheck.h"
 #include "lsp/LanguageServer.h"
 #include "store/Schema.h"
 
@@ -116,10 +117,16 @@ BENCHMARK(BM_Lsp_DiagnosticsAfterChange)->Unit(benchmark::kMillisecond);
 
 void BM_Lsp_CheckFloor(benchmark::State& state) {
     Bench& b = Bench::get();
-    const tw::lsp::RegisterAdapter reg(tw::storeAt(b.dir.path()));
-    const std::vector<tw::lsp::SourceText> files{{b.dir.filePath(QStringLiteral("modBig.bas")), b.text}};
+    const QString file = b.dir.filePath(QStringLiteral("modBig.bas"));
+    const QByteArray bytes = b.text.toLatin1();
+    const tw::StoreLocation store = tw::storeAt(b.dir.path());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(reg.check(QStringLiteral("Big"), files, true));
+        // The register core's check of the same text, read from its bytes, as the store tool runs it.
+        tw::RegisterCheck check(true);
+        check.read(file, bytes);
+        tw::engine::Database db = tw::engine::Database::open(store.address);
+        check.setRows(tw::registeredRows(db, QStringLiteral("Big"), false, check.usedNumbers()));
+        benchmark::DoNotOptimize(check.finish(false, store.shown()));
     }
 }
 BENCHMARK(BM_Lsp_CheckFloor)->Unit(benchmark::kMillisecond);

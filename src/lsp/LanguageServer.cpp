@@ -325,8 +325,9 @@ void LanguageServer::publishDiagnostics(const QString& uri) {
     }
     const PositionEncoding encoding = m_workspace->settings().encoding;
     Json diagnostics = Json::array();
-    for (const Finding& f : findings) {
-        if (f.file != *path) {
+    for (const Finding& shown : findings) {
+        const tw::Finding& f = shown.finding;
+        if (f.file != *path || f.line < 1) {
             continue;
         }
         const int line = f.line - 1;
@@ -335,20 +336,21 @@ void LanguageServer::publishDiagnostics(const QString& uri) {
         while (first < text.size() && (text.at(first) == u' ' || text.at(first) == u'\t')) {
             ++first;
         }
+        const bool hint = f.kind == QLatin1String("uncovered") || f.kind == QLatin1String("handled");
         Json d = {{"range", rangeJson(document->positionOf(line, first, encoding),
                                       document->positionOf(line, static_cast<int>(text.size()), encoding))},
-                  {"severity", f.kind == QLatin1String("uncovered") ? kHint : kWarning},
+                  {"severity", hint ? kHint : kWarning},
                   {"code", utf8(f.kind)},
                   {"source", "trapwise"},
                   {"message", utf8(f.message)}};
-        if (!f.also.empty()) {
+        if (!shown.also.empty()) {
             Json related = Json::array();
-            for (const SourceLocation& other : f.also) {
+            for (const SourceLocation& other : shown.also) {
                 const Position at{other.line - 1, 0};
                 related.push_back(
                     {{"location",
                       {{"uri", utf8(m_workspace->uriFor(other.file))}, {"range", rangeJson(at, {at.line, 0})}}},
-                     {"message", utf8(QStringLiteral("err_%1 also stands here").arg(f.number))}});
+                     {"message", utf8(QStringLiteral("err_%1 also stands here").arg(f.number.value_or(0)))}});
             }
             d["relatedInformation"] = related;
         }

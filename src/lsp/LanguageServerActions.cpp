@@ -36,20 +36,25 @@ QStringList linesOf(const TextDocument& document) {
     return lines;
 }
 
-Json insertAt(const TextDocument& document, int line, const QStringList& lines, PositionEncoding encoding) {
-    QString text;
+/// A core edit of whole lines as the protocol's edit of the document, in its own line ends.
+Json editOf(const TextDocument& document, const vbsource::TextEdit& edit, PositionEncoding encoding) {
     const QString end = document.lineEnd();
-    for (const QString& l : lines) {
-        text += l + end;
+    const int count = document.lineCount();
+    const int last = count - 1;
+    const Position textEnd = document.positionOf(last, static_cast<int>(document.line(last).size()), encoding);
+    const int after = edit.line + static_cast<int>(edit.oldLines.size());
+    QString text = edit.newLines.join(end);
+    if (after < count) {
+        if (!edit.newLines.isEmpty()) {
+            text += end;
+        }
+        return {{"range", rangeJson({edit.line, 0}, {after, 0})}, {"newText", utf8(text)}};
     }
-    // Past the last line there is no line to go before: the text then starts a line of its own.
-    if (line >= document.lineCount()) {
-        const int last = document.lineCount() - 1;
-        const Position at = document.positionOf(last, static_cast<int>(document.line(last).size()), encoding);
-        return {{"range", rangeJson(at, at)}, {"newText", utf8(end + text.left(text.size() - end.size()))}};
+    // The edit reaches the last line, which has no line end of its own.
+    if (edit.line >= count) {
+        return {{"range", rangeJson(textEnd, textEnd)}, {"newText", utf8(end + text)}};
     }
-    const Position at{line, 0};
-    return {{"range", rangeJson(at, at)}, {"newText", utf8(text)}};
+    return {{"range", rangeJson({edit.line, 0}, textEnd)}, {"newText", utf8(text)}};
 }
 
 } // namespace
@@ -65,7 +70,8 @@ Json LanguageServer::codeActions(const Json& params) {
     const vbsource::Module module = readText(document->text());
     Json actions = Json::array();
     const vbsource::Procedure* here = vbsource::procedureAtLine(module, line);
-    if (here != nullptr && !here->hasOnError && wanted(params, "quickfix")) {
+    if (here != nullptr && !here->hasOnError && wanted(params, "quickfix") &&
+        takesHandler(document->text(), linesOf(*document), here->headerLine)) {
         Json action = {{"title", "Insert numbered handler"},
                        {"kind", "quickfix"},
                        {"command",
@@ -114,24 +120,25 @@ void LanguageServer::executeCommand(const Json& id, const Json& params) {
     if (!path || document == nullptr) {
         throw InvalidParams("the document is not open: " + utf8(uri));
     }
-    const vbsource::Module module = readText(document->text());
-    std::vector<int> headers;
+    std::optional<int> header;
     if (command == kInsertHandler) {
         if (arguments.size() < 2 || !arguments[1].is_number_integer()) {
             throw InvalidParams("insertHandler needs the procedure's header line");
         }
-        headers.push_back(arguments[1].get<int>());
-    } else {
-        for (const vbsource::Procedure& p : module.procedures) {
-            headers.push_back(p.headerLine);
-        }
+        header = arguments[1].get<int>();
     }
     const QString project = m_workspace->projectOf(*path).name;
-    const Numbering numbering = m_workspace->reg().numberProcedures(project, linesOf(*document), headers);
+    Numbering numbering;
+    try {
+        numbering = m_workspace->reg().numberProcedures(project, *path, linesOf(*document), header);
+    } catch (const Failure& f) {
+        showMessage(1, f.text());
+        throw;
+    }
     for (const QString& skipped : numbering.skipped) {
         m_log("skipped: " + utf8(skipped));
     }
-    if (numbering.handlers.empty()) {
+    if (numbering.numbers.empty()) {
         const QString why = numbering.skipped.isEmpty() ? QStringLiteral("Every procedure has a handler already.")
                                                         : numbering.skipped.join(QLatin1Char('\n'));
         showMessage(3, why);
@@ -140,12 +147,10 @@ void LanguageServer::executeCommand(const Json& id, const Json& params) {
     }
     const PositionEncoding encoding = m_workspace->settings().encoding;
     Json edits = Json::array();
-    PendingEdit pending{id, project, {}};
-    for (const PlannedHandler& h : numbering.handlers) {
-        edits.push_back(insertAt(*document, h.insertion.afterLine + 1, h.insertion.head, encoding));
-        edits.push_back(insertAt(*document, h.insertion.beforeLine, h.insertion.tail, encoding));
-        pending.numbers.push_back(h.number);
+    for (const vbsource::TextEdit& e : numbering.edits) {
+        edits.push_back(editOf(*document, e, encoding));
     }
+    PendingEdit pending{id, project, numbering.numbers};
     Json edit;
     if (m_documentChanges) {
         edit["documentChanges"] = {
@@ -153,9 +158,9 @@ void LanguageServer::executeCommand(const Json& id, const Json& params) {
     } else {
         edit["changes"] = {{utf8(uri), edits}};
     }
-    const std::string label = numbering.handlers.size() == 1
-                                  ? "Insert handler err_" + std::to_string(numbering.handlers.front().number)
-                                  : "Number " + std::to_string(numbering.handlers.size()) + " procedures";
+    const std::string label = numbering.numbers.size() == 1
+                                  ? "Insert handler err_" + std::to_string(numbering.numbers.front())
+                                  : "Number " + std::to_string(numbering.numbers.size()) + " procedures";
     sendRequest("workspace/applyEdit", {{"label", label}, {"edit", edit}}, std::move(pending));
 }
 

@@ -1,6 +1,8 @@
 #include "lsp/JsonText.h"
 #include "lsp/LanguageServer.h"
 
+#include "core/HandlerSnippet.h"
+
 #include <QRegularExpression>
 
 #include <set>
@@ -36,12 +38,6 @@ std::optional<int> numberAt(const QString& line, int column) {
     return std::nullopt;
 }
 
-QString exitStatement(int exitKind) {
-    return exitKind == 1   ? QStringLiteral("Exit Function")
-           : exitKind == 2 ? QStringLiteral("Exit Sub")
-                           : QStringLiteral("Resume Next");
-}
-
 int symbolKind(vbsource::ProcedureKind kind) {
     switch (kind) {
     case vbsource::ProcedureKind::Function:
@@ -53,9 +49,12 @@ int symbolKind(vbsource::ProcedureKind kind) {
     }
 }
 
+QString textOf(std::string_view latin1) {
+    return QString::fromLatin1(latin1.data(), static_cast<qsizetype>(latin1.size()));
+}
+
 QString keyword(vbsource::ProcedureKind kind) {
-    const std::string_view k = vbsource::keywordOf(kind);
-    return QString::fromLatin1(k.data(), static_cast<qsizetype>(k.size()));
+    return textOf(vbsource::keywordOf(kind));
 }
 
 } // namespace
@@ -92,7 +91,7 @@ Json LanguageServer::hover(const Json& params) {
                    .arg(row->project, row->procedure, row->message,
                         row->includesErrorText ? QStringLiteral(" & Error$") : QString())
                    .arg(row->style)
-                   .arg(row->title, exitStatement(row->exitKind));
+                   .arg(row->title, textOf(exitStatementOfChoice(row->exitChoice)));
     }
     return {{"contents", {{"kind", "markdown"}, {"value", utf8(text)}}}};
 }

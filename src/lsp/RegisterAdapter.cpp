@@ -1,13 +1,13 @@
 #include "lsp/RegisterAdapter.h"
 
-#include "builder/HandlerSnippet.h"
-#include "builder/Numbering.h"
+#include "core/HandlerPlan.h"
+#include "core/ProjectTemplate.h"
+#include "core/ProjectWrite.h"
 #include "platform/Failure.h"
 #include "store/CustomErrorQueries.h"
+#include "store/NameRules.h"
 #include "store/ProjectSpelling.h"
-#include "store/StoreState.h"
-
-#include <QStringList>
+#include "vbsource/Windows1252.h"
 
 #include <algorithm>
 #include <map>
@@ -15,52 +15,6 @@
 namespace tw::lsp {
 
 namespace {
-
-constexpr std::int32_t kExitFunction = 1;
-constexpr std::int32_t kExitSub = 2;
-
-struct Use {
-    QString file;
-    int line;
-    QString procedure;
-};
-
-QString textOf(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-/// The numbers as one bound value: a JSON array for the file's json_each, an array for the server.
-Variant numbersValue(const std::vector<int>& used, bool onServer) {
-    QByteArray numbers = onServer ? "{" : "[";
-    for (const int number : used) {
-        if (numbers.size() > 1) {
-            numbers += ',';
-        }
-        numbers += QByteArray::number(number);
-    }
-    numbers += onServer ? '}' : ']';
-    return Variant(QString::fromLatin1(numbers));
-}
-
-std::map<int, QString> rowsOfNumbers(const StoreLocation& store, const QString& typed, const std::vector<int>& used) {
-    std::map<int, QString> rows;
-    if (used.empty()) {
-        return rows;
-    }
-    engine::Database db = engine::Database::open(store.address);
-    const Variant project = storedProjectSpelling(db, Variant(typed));
-    const QString among =
-        db.onServer() ? QStringLiteral("= ANY(?2)") : QStringLiteral("IN (SELECT [value] FROM json_each(?2))");
-    engine::Cursor some = db.openCursor(
-        engine::Query::readOnly(QStringLiteral("SELECT [CustErrNum], [CustFunctionName] FROM [%1] WHERE [Project] = ?1 "
-                                               "AND [CustErrNum] %2")
-                                    .arg(kCustomErrorsTable, among),
-                                {project, numbersValue(used, db.onServer())}));
-    while (some.next()) {
-        rows.emplace(static_cast<int>(some.integer(0)), textOf(some.text(1)));
-    }
-    return rows;
-}
 
 RegisterRow rowOf(const engine::Recordset& r) {
     RegisterRow row;
@@ -71,156 +25,128 @@ RegisterRow rowOf(const engine::Recordset& r) {
     row.style = static_cast<int>(r.Field(QStringLiteral("CustErrMB2")).toInteger());
     row.title = r.Field(QStringLiteral("CustErrMB3")).toText();
     row.includesErrorText = r.Field(QStringLiteral("CustErrEDS")).toInteger() == 1;
-    row.exitKind = static_cast<int>(r.Field(QStringLiteral("CustErrEF")).toInteger());
+    row.exitChoice = static_cast<int>(r.Field(QStringLiteral("CustErrEF")).toInteger());
     return row;
 }
 
-bool canHoldHandler(const vbsource::Procedure& p, QString& why) {
-    if (p.kind != vbsource::ProcedureKind::Sub && p.kind != vbsource::ProcedureKind::Function) {
-        why = QStringLiteral("%1 is a %2; a handler ends in Exit Function, Exit Sub or Resume Next, and none of them "
-                             "leaves it as it should")
-                  .arg(procedureName(p), textOf(vbsource::keywordOf(p.kind)));
-        return false;
+/// A character's byte in a module file. A client that reads the file as Latin-1 sends the C1
+/// control of a byte from 0x80 to 0x9F, which then stands for that byte.
+std::optional<char> byteOf(QChar c) {
+    if (const std::optional<QByteArray> one = vbsource::encodeWindows1252(QStringView(&c, 1))) {
+        return one->front();
     }
-    if (p.endLine < 0 || p.endLine == p.headerLastLine) {
-        why = QStringLiteral("%1 has no lines of its own for a handler").arg(procedureName(p));
-        return false;
+    if (c.unicode() >= 0x80 && c.unicode() <= 0x9F) {
+        return static_cast<char>(c.unicode());
     }
-    return true;
+    return std::nullopt;
 }
 
-void insertRow(engine::Database& db, const CustErrRecord& r, const Variant& project) {
-    QStringList fields;
-    QStringList marks;
-    std::vector<Variant> values;
-    for (const auto& [field, value] : storedFields(r, project, r.CustErrNum)) {
-        fields << QLatin1Char('[') + field + QLatin1Char(']');
-        marks << QLatin1Char('?') + QString::number(values.size() + 1);
-        values.push_back(value);
+vbsource::Module readBytes(const QByteArray& bytes) {
+    return vbsource::readModule(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+void refuseName(const QString& what, const QString& name) {
+    if (const std::optional<QString> why = nameRefusal(what, name)) {
+        throw Failure(*why);
     }
-    db.Execute(QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
-                   .arg(kCustomErrorsTable, fields.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-               values);
+}
+
+/// The duplicates of the core's findings, each use naming the others; the first use, which the
+/// core leaves unmarked, gets its own.
+std::vector<Finding> withOthers(std::vector<tw::Finding> found, const RegisterCheck& check) {
+    std::vector<Finding> findings;
+    findings.reserve(found.size());
+    std::map<int, bool> marked; // a number used in several procedures, and whether its first use is marked
+    for (tw::Finding& f : found) {
+        Finding shown{std::move(f), {}};
+        if (shown.finding.kind == QLatin1String("duplicate") && shown.finding.number) {
+            const auto& uses = check.usesOf(static_cast<int>(*shown.finding.number));
+            const bool isUse = std::any_of(uses.begin(), uses.end(), [&](const RegisterCheck::Use& u) {
+                return u.file == shown.finding.file && u.line == shown.finding.line;
+            });
+            if (uses.size() > 1 && isUse) {
+                marked.emplace(static_cast<int>(*shown.finding.number), false);
+                for (const RegisterCheck::Use& u : uses) {
+                    if (u.file != shown.finding.file || u.line != shown.finding.line) {
+                        shown.also.push_back({u.file, u.line});
+                    }
+                }
+            }
+        }
+        findings.push_back(std::move(shown));
+    }
+    for (const auto& entry : marked) {
+        const auto& uses = check.usesOf(entry.first);
+        const RegisterCheck::Use& first = uses.front();
+        Finding shown{{first.file, first.line, QStringLiteral("duplicate"), entry.first, first.procedure, {}}, {}};
+        QStringList others;
+        for (std::size_t i = 1; i < uses.size(); ++i) {
+            shown.also.push_back({uses[i].file, uses[i].line});
+            others << QStringLiteral("%1:%2 (%3)").arg(uses[i].file).arg(uses[i].line).arg(uses[i].procedure);
+        }
+        shown.finding.message = QStringLiteral("err_%1 is used in two procedures; also in %2")
+                                    .arg(entry.first)
+                                    .arg(others.join(QStringLiteral(", ")));
+        findings.push_back(std::move(shown));
+    }
+    // By file in the core's order, then by line.
+    std::map<QString, std::size_t> order;
+    for (const Finding& f : findings) {
+        order.emplace(f.finding.file, order.size());
+    }
+    std::stable_sort(findings.begin(), findings.end(), [&](const Finding& a, const Finding& b) {
+        const std::size_t fa = order.at(a.finding.file);
+        const std::size_t fb = order.at(b.finding.file);
+        return fa != fb ? fa < fb : a.finding.line < b.finding.line;
+    });
+    return findings;
 }
 
 } // namespace
 
+QByteArray moduleBytes(const QString& text) {
+    if (std::optional<QByteArray> bytes = vbsource::encodeWindows1252(text)) {
+        return std::move(*bytes);
+    }
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text) {
+        bytes += byteOf(c).value_or('?');
+    }
+    return bytes;
+}
+
 vbsource::Module readText(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    return vbsource::readModule(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    return readBytes(text.toUtf8());
 }
 
 QString procedureName(const vbsource::Procedure& p) {
-    return textOf(p.name);
+    return QString::fromUtf8(p.name.data(), static_cast<qsizetype>(p.name.size()));
+}
+
+bool takesHandler(const QString& text, const QStringList& lines, int headerLine) {
+    const vbsource::Module module = readBytes(moduleBytes(text));
+    vbsource::Module alone;
+    for (const vbsource::Procedure& p : module.procedures) {
+        if (p.headerLine == headerLine) {
+            alone.procedures.push_back(p);
+        }
+    }
+    return !bareProcedures(alone, lines).toNumber.empty();
 }
 
 std::vector<Finding> RegisterAdapter::check(const QString& project, const std::vector<SourceText>& files,
                                             bool uncovered) const {
-    std::vector<Finding> findings;
-    std::map<int, std::vector<Use>> uses;
+    RegisterCheck check(uncovered);
     for (const SourceText& source : files) {
-        const vbsource::Module module = readText(source.text);
-        for (const vbsource::Procedure& p : module.procedures) {
-            const QString name = procedureName(p);
-            if (uncovered && !p.hasOnError) {
-                findings.push_back({source.file,
-                                    p.headerLine + 1,
-                                    QStringLiteral("uncovered"),
-                                    0,
-                                    name,
-                                    QStringLiteral("%1 has no error handler").arg(name),
-                                    {}});
-            }
-            std::vector<int> held;
-            for (std::size_t i = 0; i < p.errorGoTos.size(); ++i) {
-                const int n = p.errorGoTos[i];
-                const int line = p.errorGoToLines[i] + 1;
-                if (std::find(held.begin(), held.end(), n) != held.end()) {
-                    findings.push_back({source.file,
-                                        line,
-                                        QStringLiteral("duplicate"),
-                                        n,
-                                        name,
-                                        QStringLiteral("err_%1 is used twice in %2").arg(n).arg(name),
-                                        {}});
-                    continue;
-                }
-                held.push_back(n);
-                uses[n].push_back({source.file, line, name});
-            }
-            const auto disagree = [&](const std::vector<int>& numbers, const std::vector<int>& lines,
-                                      const char* what) {
-                for (std::size_t i = 0; i < numbers.size(); ++i) {
-                    if (std::find(held.begin(), held.end(), numbers[i]) != held.end()) {
-                        continue;
-                    }
-                    const QString goTo = held.empty() ? QStringLiteral("no On Error GoTo err_N")
-                                                      : QStringLiteral("On Error GoTo err_%1").arg(held.front());
-                    findings.push_back({source.file,
-                                        lines[i] + 1,
-                                        QStringLiteral("mismatch"),
-                                        numbers[i],
-                                        name,
-                                        QStringLiteral("the %1 names %2 but %3 has %4")
-                                            .arg(QLatin1String(what))
-                                            .arg(numbers[i])
-                                            .arg(name, goTo),
-                                        {}});
-                }
-            };
-            disagree(p.errorLabels, p.errorLabelLines, "label");
-            disagree(p.errorMessages, p.errorMessageLines, "message");
-        }
+        check.read(source.file, moduleBytes(source.text));
     }
-    std::vector<int> used;
-    used.reserve(uses.size());
-    for (const auto& entry : uses) {
-        used.push_back(entry.first);
+    const std::vector<int> used = check.usedNumbers();
+    if (!used.empty()) {
+        engine::Database db = engine::Database::open(m_store.address);
+        check.setRows(registeredRows(db, project, false, used));
     }
-    const std::map<int, QString> rows = rowsOfNumbers(m_store, project, used);
-    for (const auto& [number, where] : uses) {
-        const auto row = rows.find(number);
-        for (const Use& u : where) {
-            if (row == rows.end()) {
-                findings.push_back(
-                    {u.file,
-                     u.line,
-                     QStringLiteral("unregistered"),
-                     number,
-                     u.procedure,
-                     QStringLiteral("err_%1 in %2 has no row in the register").arg(number).arg(u.procedure),
-                     {}});
-            } else if (row->second.compare(u.procedure, Qt::CaseInsensitive) != 0) {
-                findings.push_back({u.file,
-                                    u.line,
-                                    QStringLiteral("renamed"),
-                                    number,
-                                    u.procedure,
-                                    QStringLiteral("err_%1 stands in %2 but the register names %3")
-                                        .arg(number)
-                                        .arg(u.procedure, row->second),
-                                    {}});
-            }
-            if (where.size() > 1) {
-                Finding f{u.file, u.line, QStringLiteral("duplicate"), number, u.procedure, {}, {}};
-                QStringList others;
-                for (const Use& other : where) {
-                    if (&other != &u) {
-                        f.also.push_back({other.file, other.line});
-                        others << QStringLiteral("%1 (%2:%3)").arg(other.procedure, other.file).arg(other.line);
-                    }
-                }
-                f.message = QStringLiteral("err_%1 is used in two procedures; also in %2")
-                                .arg(number)
-                                .arg(others.join(QStringLiteral(", ")));
-                findings.push_back(std::move(f));
-            }
-        }
-    }
-    std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
-        return a.file != b.file ? a.file < b.file : a.line < b.line;
-    });
-    return findings;
+    return withOthers(check.finish(false, m_store.shown()), check);
 }
 
 std::optional<RegisterRow> RegisterAdapter::row(const QString& project, int number) const {
@@ -252,67 +178,61 @@ std::vector<RegisterRow> RegisterAdapter::search(const QString& project, const Q
     return found;
 }
 
-Numbering RegisterAdapter::numberProcedures(const QString& project, const QStringList& lines,
-                                            const std::vector<int>& headerLines) {
-    const vbsource::Module module = readText(lines.join(QLatin1Char('\n')));
-    Numbering result;
-    std::vector<const vbsource::Procedure*> wanted;
-    for (const vbsource::Procedure& p : module.procedures) {
-        if (std::find(headerLines.begin(), headerLines.end(), p.headerLine) == headerLines.end() || p.hasOnError) {
-            continue;
+Numbering RegisterAdapter::numberProcedures(const QString& project, const QString& file, const QStringList& lines,
+                                            std::optional<int> headerLine) {
+    refuseName(QStringLiteral("project"), project);
+    // Names go into the rows as the file holds them; a text the file cannot hold is not guessed at.
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        for (const QChar c : lines.at(i)) {
+            if (!byteOf(c)) {
+                throw Failure(QStringLiteral("%1:%2 holds U+%3, which Windows-1252 has no byte for, so the file "
+                                             "cannot be saved as a module; nothing was numbered.")
+                                  .arg(file)
+                                  .arg(i + 1)
+                                  .arg(c.unicode(), 4, 16, QLatin1Char('0')));
+            }
         }
-        QString why;
-        if (!canHoldHandler(p, why)) {
-            result.skipped << why;
-            continue;
-        }
-        wanted.push_back(&p);
     }
-    if (wanted.empty()) {
+    const vbsource::Module module = readBytes(moduleBytes(lines.join(QLatin1Char('\n'))));
+    BareProcedures bare = bareProcedures(module, lines);
+    Numbering result;
+    for (const SkippedProcedure& s : bare.skipped) {
+        if (!headerLine || s.headerLine == *headerLine) {
+            result.skipped << s.why;
+        }
+    }
+    if (headerLine) {
+        std::erase_if(bare.toNumber, [&](const vbsource::Procedure* p) { return p->headerLine != *headerLine; });
+    }
+    for (const vbsource::Procedure* p : bare.toNumber) {
+        refuseName(QStringLiteral("procedure"), vbsource::decodeWindows1252(p->name));
+    }
+    if (bare.toNumber.empty()) {
         return result;
     }
     engine::Database db = engine::Database::open(m_store.address);
-    engine::Transaction transaction(db);
-    // The key every writer of the project locks, taken before its stored spelling is read.
-    db.lockName(foldedProjectName(project));
-    const Variant stored = storedProjectSpelling(db, Variant(project));
-    std::optional<std::int64_t> next = nextFreeNumber(db, stored);
-    for (const vbsource::Procedure* p : wanted) {
-        // A number another writer took without the lock is passed over, as the window does.
-        while (next && db.OpenRecordset(queries::pairRows(stored, *next)).RecordCount() > 0) {
-            next = *next > kLowestNumber ? std::optional<std::int64_t>(*next - 1) : std::nullopt;
-        }
-        if (!next) {
-            throw Failure(noNumberLeftMessage(stored));
-        }
-        const std::int64_t number = *next;
-        CustErrRecord record = numberedRecord(project, procedureName(*p), number);
-        record.CustErrEF = p->kind == vbsource::ProcedureKind::Sub ? kExitSub : kExitFunction;
-        const auto plan = vbsource::planHandlerInsertion(lines, p->headerLine, BuildHandlerSnippet(record));
-        if (const auto* refusal = std::get_if<vbsource::Refusal>(&plan)) {
-            result.skipped << refusal->message;
-            continue;
-        }
-        insertRow(db, record, stored);
-        result.handlers.push_back(
-            {static_cast<int>(number), procedureName(*p), std::get<vbsource::HandlerInsertion>(plan)});
-        next = number > kLowestNumber ? std::optional<std::int64_t>(number - 1) : std::nullopt;
+    // The lock is held from reading the lowest number to the commit, as for every writer.
+    ProjectWrite write(db, Variant(project));
+    std::optional<std::int64_t> next = write.nextFreeNumber();
+    const std::optional<HandlerTemplate> shape = projectTemplate(db, project);
+    ModulePlan plan = planModuleHandlers(lines, bare.toNumber, project, file, next, shape ? &*shape : nullptr,
+                                         vbsource::decodeWindows1252(module.name));
+    for (const PlannedHandler& h : plan.handlers) {
+        write.add(h.record, h.number);
+        result.numbers.push_back(static_cast<int>(h.number));
     }
-    transaction.commit();
+    write.commit();
+    result.edits = std::move(plan.edits);
     return result;
 }
 
 void RegisterAdapter::takeBack(const QString& project, const std::vector<int>& numbers) {
     engine::Database db = engine::Database::open(m_store.address);
-    engine::Transaction transaction(db);
-    db.lockName(foldedProjectName(project));
-    const Variant stored = storedProjectSpelling(db, Variant(project));
+    ProjectWrite write(db, Variant(project));
     for (const int number : numbers) {
-        db.Execute(
-            QStringLiteral("DELETE FROM [%1] WHERE [Project] = ?1 AND [CustErrNum] = ?2").arg(kCustomErrorsTable),
-            {stored, Variant(static_cast<std::int64_t>(number))});
+        write.remove(number);
     }
-    transaction.commit();
+    write.commit();
 }
 
 } // namespace tw::lsp

@@ -37,8 +37,9 @@ for _, dir in ipairs({ a, b, windows }) do vim.fn.mkdir(dir, 'p') end
 vim.env.WINDIR = windows
 vim.env.TRAPWISE_STORE = nil
 
--- Both folders: the demo project, a store, Customer.cls numbered (CanOrder gets err_32767), and
--- PrintInvoice given a handler by hand with that same number: a duplicate in another file.
+-- Both folders: the demo project, a store, Customer.cls numbered (its Property Get Name gets
+-- err_32767, CanOrder err_32765), and PrintInvoice given a handler by hand with err_32767: a
+-- duplicate in another file.
 local print_invoice = 'Public Sub PrintInvoice(ByVal number As Long)\r\n'
 local print_body = '    Debug.Print "Invoice "; number\r\nEnd Sub'
 for _, dir in ipairs({ a, b }) do
@@ -128,7 +129,7 @@ check(action, 'the action is offered: ' .. vim.inspect(answers))
 local executed = vim.lsp.buf_request_sync(buf, 'workspace/executeCommand', action.command, bound)
 local result = executed and executed[client_id] and executed[client_id].result
 check(result and result.applied, 'the handler was applied: ' .. vim.inspect(executed))
-check(result.numbers[1] == 32766, 'the next number of the project: ' .. vim.inspect(result))
+check(result.numbers[1] == 32764, 'the next number of the project: ' .. vim.inspect(result))
 vim.cmd('write')
 
 run({ store_exe, 'number', '--store', b, '--project', 'Billing', b .. '/modBilling.bas' })
@@ -150,9 +151,9 @@ local function hover_at(pattern, column)
   return h and h.contents and h.contents.value or ''
 end
 local registered = hover_at('On Error GoTo err_32767', 20)
-check(registered:find('CanOrder', 1, true) and registered:find('Exit Function', 1, true),
+check(registered:find('Name', 1, true) and registered:find('Exit Property', 1, true),
   'the row of 32767: ' .. registered)
-local new = hover_at('Refer to Error number 32766', 20)
+local new = hover_at('Refer to Error number 32764', 20)
 check(new:find('FormatAmount', 1, true), 'the row of the new handler: ' .. new)
 local unknown = hover_at('^err_4242:', 2)
 check(unknown:find('not in the register', 1, true), 'an unknown number: ' .. unknown)

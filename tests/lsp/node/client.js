@@ -117,7 +117,7 @@ async function main() {
     { textDocument: { uri, languageId: 'vb', version, text } });
 
   // Typed in the editor: InvoiceTotal with a number the register lacks, PrintInvoice with the
-  // number CanOrder of Customer.cls holds.
+  // number Customer.cls's Property Get Name holds.
   text = text
     .replace('As Currency) As Currency\r\n', 'As Currency) As Currency\r\n    On Error GoTo err_4242\r\n')
     .replace('    InvoiceTotal = Round(gross, 2)\r\n', '    InvoiceTotal = Round(gross, 2)\r\n    Exit Function\r\n' +
@@ -151,7 +151,7 @@ async function main() {
   });
   assert.deepEqual(actions.map((x) => x.title), ['Number every bare procedure in this file']);
   const result = await connection.sendRequest(lsp.ExecuteCommandRequest.type, actions[0].command);
-  assert.deepEqual(result, { applied: true, numbers: [32766] });
+  assert.deepEqual(result, { applied: true, numbers: [32764] });
   fs.writeFileSync(file, encode(text));
 
   store('number', '--store', b, '--project', 'Billing', path.join(b, 'modBilling.bas'));
@@ -160,7 +160,8 @@ async function main() {
 
   const hover = async (needle, column) => (await connection.sendRequest(lsp.HoverRequest.type,
     { textDocument: { uri }, position: { line: lineOf(needle), character: column } }))?.contents.value ?? '';
-  assert.match(await hover('On Error GoTo err_32766', 5), /FormatAmount[\s\S]*Exit Function/);
+  assert.match(await hover('On Error GoTo err_32764', 5), /FormatAmount[\s\S]*Exit Function/);
+  assert.match(await hover('On Error GoTo err_32767', 5), /Name[\s\S]*Exit Property/);
   assert.match(await hover('err_4242:', 1), /not in the register/);
 
   const symbols = await connection.sendRequest(lsp.DocumentSymbolRequest.type, { textDocument: { uri } });
