@@ -181,28 +181,32 @@ std::vector<RegisterRow> RegisterAdapter::search(const QString& project, const Q
 Numbering RegisterAdapter::numberProcedures(const QString& project, const QString& file, const QStringList& lines,
                                             std::optional<int> headerLine) {
     refuseName(QStringLiteral("project"), project);
-    // Names go into the rows as the file holds them; a text the file cannot hold is not guessed at.
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        for (const QChar c : lines.at(i)) {
-            if (!byteOf(c)) {
-                throw Failure(QStringLiteral("%1:%2 holds U+%3, which Windows-1252 has no byte for, so the file "
-                                             "cannot be saved as a module; nothing was numbered.")
-                                  .arg(file)
-                                  .arg(i + 1)
-                                  .arg(c.unicode(), 4, 16, QLatin1Char('0')));
+    const QString text = lines.join(QLatin1Char('\n'));
+    std::optional<QByteArray> bytes = vbsource::encodeWindows1252(text);
+    if (!bytes) {
+        // Names go into the rows as the file holds them; a text the file cannot hold is not guessed at.
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            for (const QChar c : lines.at(i)) {
+                if (!byteOf(c)) {
+                    throw Failure(QStringLiteral("%1:%2 holds U+%3, which Windows-1252 has no byte for, so the "
+                                                 "file cannot be saved as a module; nothing was numbered.")
+                                      .arg(file)
+                                      .arg(i + 1)
+                                      .arg(c.unicode(), 4, 16, QLatin1Char('0')));
+                }
             }
         }
+        bytes = moduleBytes(text);
     }
-    const vbsource::Module module = readBytes(moduleBytes(lines.join(QLatin1Char('\n'))));
-    BareProcedures bare = bareProcedures(module, lines);
+    vbsource::Module module = readBytes(*bytes);
+    if (headerLine) {
+        // One procedure's handler asks nothing of the others.
+        std::erase_if(module.procedures, [&](const vbsource::Procedure& p) { return p.headerLine != *headerLine; });
+    }
+    const BareProcedures bare = bareProcedures(module, lines);
     Numbering result;
     for (const SkippedProcedure& s : bare.skipped) {
-        if (!headerLine || s.headerLine == *headerLine) {
-            result.skipped << s.why;
-        }
-    }
-    if (headerLine) {
-        std::erase_if(bare.toNumber, [&](const vbsource::Procedure* p) { return p->headerLine != *headerLine; });
+        result.skipped << s.why;
     }
     for (const vbsource::Procedure* p : bare.toNumber) {
         refuseName(QStringLiteral("procedure"), vbsource::decodeWindows1252(p->name));
