@@ -8,7 +8,7 @@ set(TRAPWISE_APP_ID org.trapwise.Trapwise)
 set(TRAPWISE_HELP_DIR ${CMAKE_INSTALL_FULL_DATADIR}/trapwise)
 set(_generated ${PROJECT_BINARY_DIR}/packaging)
 
-install(TARGETS trapwise trapwise-host trapwise-store RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS trapwise trapwise-host trapwise-store trapwise-lsp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The help file, found beside the installed programs wherever the tree was unpacked.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/Tallowin.hlp DESTINATION ${CMAKE_INSTALL_DATADIR}/trapwise)
@@ -39,7 +39,7 @@ add_custom_command(
 # Manual pages and the changelog, compressed as Debian wants them.
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
 set(_compressed)
-foreach(_page trapwise trapwise-host trapwise-store)
+foreach(_page trapwise trapwise-host trapwise-store trapwise-lsp)
     configure_file(${PROJECT_SOURCE_DIR}/docs/man/${_page}.1 ${_generated}/man/${_page}.1 @ONLY)
     add_custom_command(
         OUTPUT ${_generated}/man/${_page}.1.gz

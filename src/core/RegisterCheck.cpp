@@ -38,6 +38,12 @@ std::vector<int> RegisterCheck::usedNumbers() const {
     return numbers;
 }
 
+const std::vector<RegisterCheck::Use>& RegisterCheck::usesOf(int number) const {
+    static const std::vector<Use> kNone;
+    const auto it = m_uses.find(number);
+    return it == m_uses.end() ? kNone : it->second;
+}
+
 std::vector<Finding> RegisterCheck::finish(bool wholeProject, const QString& store) {
     for (const auto& [number, uses] : m_uses) {
         const auto row = m_rows.find(number);

@@ -31,12 +31,21 @@ struct Finding {
 /// it the rows (registeredRows, for the numbers the modules use), then finish.
 class RegisterCheck {
 public:
+    /// Where a number's On Error GoTo stands, once for each procedure.
+    struct Use {
+        QString file;
+        int line;
+        QString procedure;
+    };
+
     /// uncovered: also report each procedure without any error handler.
     explicit RegisterCheck(bool uncovered) : m_uncovered(uncovered) {}
 
     void read(const QString& file, const QByteArray& bytes);
     /// The numbers the modules read so far hold, once each, ascending.
     std::vector<int> usedNumbers() const;
+    /// The uses of a number in the order read; more than one is a duplicate.
+    const std::vector<Use>& usesOf(int number) const;
     /// The register's rows of the project: each number with its procedure.
     void setRows(std::map<int, QString> rows) { m_rows = std::move(rows); }
     /// The findings, by file in the order read, then by line. With the whole project read, a row
@@ -44,11 +53,6 @@ public:
     std::vector<Finding> finish(bool wholeProject, const QString& store);
 
 private:
-    struct Use {
-        QString file;
-        int line;
-        QString procedure;
-    };
     void add(Finding finding) { m_findings.push_back(std::move(finding)); }
     void readProcedure(const QString& file, const vbsource::Procedure& p);
 
