@@ -1,0 +1,838 @@
+// A big register on both engines, each figure beside its floor with the two sides interleaved (one
+// of each per repetition, their order alternating) and the median ratio reported: the window opened
+// on a server store of 1,065,526 rows beside the same window on a file of the same rows; clients
+// saving new handlers at once, through the program's steps, beside bare libpq doing the same
+// transaction on a held connection; Enter on a stored and a new project at 10,000 and 100,000
+// projects beside the statements the window ran, replayed on bare SQLite; find NUMBER at 1,065,526
+// rows beside the same statement bare. The server is the throw-away one TRAPWISE_BENCH_SERVER names,
+// or one this program starts and stops itself.
+#include "BenchSupport.h"
+
+#include "builder/ModuleState.h"
+#include "core/CustErrRecord.h"
+#include "core/Numbering.h"
+#include "core/ProjectWrite.h"
+#include "platform/Engine.h"
+#include "platform/MessageBoxes.h"
+#include "platform/pg/PgConnection.h"
+#include "platform/pg/PgHandles.h"
+#include "platform/pg/PgMaintenance.h"
+#include "platform/pg/SqlDialect.h"
+#include "register/RegisterRows.h"
+#include "store/Schema.h"
+#include "ui/AppContext.h"
+#include "ui/FrmMain.h"
+#include "ui/MainWindowFactory.h"
+#include "ui/QtClipboard.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <latch>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using tw::Variant;
+using tw::engine::pg::PgConnection;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+std::string shown(double value, const char* unit) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.3g %s", value, unit);
+    return text;
+}
+
+/// Counts the boxes instead of showing them: a benchmark that shows a box has failed.
+class CountingBoxes : public tw::MessageBoxes {
+public:
+    int MsgBox(const QString& text, int, const QString&) override {
+        ++shown;
+        std::fprintf(stderr, "box: %s\n", qPrintable(text));
+        return tw::answer::OK;
+    }
+    int shown = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Pairs, interleaved.
+
+/// One side of a pair: runs once and gives the figure it measured.
+using Side = std::function<double()>;
+
+/// Runs ours and the floor once each per repetition, the floor first on every other one, and
+/// reports the medians and the median of the per-repetition ratios (ours / floor).
+void interleaved(benchmark::State& state, const std::string& figure, const std::string& goal, const char* unit,
+                 const Side& ours, const Side& floor) {
+    std::vector<double> a;
+    std::vector<double> b;
+    std::vector<double> ratios;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        double x = 0;
+        double y = 0;
+        if (i++ % 2 == 0) {
+            x = ours();
+            y = floor();
+        } else {
+            y = floor();
+            x = ours();
+        }
+        if (x < 0 || y < 0) {
+            state.SkipWithError("a side failed");
+            return;
+        }
+        a.push_back(x);
+        b.push_back(y);
+        ratios.push_back(y > 0 ? x / y : 0);
+        state.SetIterationTime(std::string_view(unit) == "saves/s" ? 1.0 / x : x / 1000.0);
+    }
+    const double ratio = median(ratios);
+    state.counters["ours"] = median(a);
+    state.counters["floor"] = median(b);
+    state.counters["ratio"] = ratio;
+    char r[32];
+    if (std::string_view(unit) == "saves/s") {
+        std::snprintf(r, sizeof r, "%.0f%%", ratio * 100);
+    } else {
+        std::snprintf(r, sizeof r, "%.2fx", ratio);
+    }
+    bench::summarise(figure, shown(median(a), unit), shown(median(b), unit), r, goal);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The stores: P projects of ten rows each, counting down from 32767, and one wide project that
+// holds every other number once, so that each number find looks up is held by one row.
+
+constexpr int kRowsPerProject = 10;
+constexpr const char* kWide = "Wide";
+
+QString projectName(int i) {
+    return QStringLiteral("Project%1").arg(i, 6, 10, QLatin1Char('0'));
+}
+
+const char* const kInsertSql =
+    "INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum], [CustFunctionName], [CustErrStmt], "
+    "[CustErrHandler], [CustErrMB1], [CustErrMB2], [CustErrMB3], [MB21], [MB22], [MB23], [MB24], [CustErrEDS], "
+    "[CustErrEF]) VALUES (?1, ?2, ?3, 'On Error GoTo err_1', 'err_1:', 'Refer to Error number ', 16, ?1, 0, 16, "
+    "0, 0, 1, 1)";
+
+/// A file store in a folder of its own.
+class FileStore {
+public:
+    explicit FileStore(int projects) {
+        const QString path = m_dir.filePath(QStringLiteral("Tallowin.mdb"));
+        tw::createStore(path);
+        const bench::RawDb db = bench::openRaw(path);
+        bench::require(sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr), db.get());
+        const bench::RawStatement insert = bench::prepareRaw(db.get(), kInsertSql);
+        const auto add = [&](const std::string& project, int number) {
+            const std::string procedure = "Procedure" + std::to_string(number);
+            sqlite3_bind_text(insert.get(), 1, project.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(insert.get(), 2, number);
+            sqlite3_bind_text(insert.get(), 3, procedure.c_str(), -1, SQLITE_TRANSIENT);
+            bench::require(sqlite3_step(insert.get()), db.get());
+            sqlite3_reset(insert.get());
+        };
+        for (int p = 0; p < projects; ++p) {
+            const std::string name = projectName(p).toStdString();
+            for (int k = 0; k < kRowsPerProject; ++k) {
+                add(name, 32767 - k);
+            }
+        }
+        for (int n = 32767 - kRowsPerProject; n >= -32768; --n) {
+            add(kWide, n);
+        }
+        bench::require(sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr), db.get());
+    }
+    QString folder() const { return m_dir.path(); }
+    QString file() const { return m_dir.filePath(QStringLiteral("Tallowin.mdb")); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QString g_server; // the postgres database's address
+
+/// The address of another database on the same server.
+QString databaseAddress(const QString& name) {
+    QString a = g_server;
+    return a.replace(QStringLiteral("/postgres?"), QStringLiteral("/%1?").arg(name));
+}
+
+/// A server store in a database of its own, the same rows as the file's, made by the server itself.
+class ServerStore {
+public:
+    ServerStore(const QString& name, int projects) : m_address(databaseAddress(name)) {
+        {
+            const PgConnection admin = PgConnection::open(g_server);
+            admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
+            admin.exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+        }
+        const PgConnection c = PgConnection::open(m_address);
+        tw::engine::pg::createServerStore(c);
+        c.exec(tw::engine::pg::serverSql(QStringLiteral(
+                   "INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum], [CustFunctionName], [CustErrStmt], "
+                   "[CustErrHandler], [CustErrMB1], [CustErrMB2], [CustErrMB3], [MB21], [MB22], [MB23], [MB24], "
+                   "[CustErrEDS], [CustErrEF]) SELECT p, n, 'Procedure' || n, 'On Error GoTo err_1', 'err_1:', "
+                   "'Refer to Error number ', 16, p, 0, 16, 0, 0, 1, 1 FROM (SELECT 'Project' || lpad(s::text, 6, "
+                   "'0') AS p, 32767 - k AS n FROM generate_series(0, ?1 - 1) s, generate_series(0, ?2 - 1) k "
+                   "UNION ALL SELECT 'Wide', n FROM generate_series(-32768, ?3) n) rows")),
+               {Variant(projects), Variant(kRowsPerProject), Variant(32767 - kRowsPerProject)});
+        c.exec(QStringLiteral("ANALYZE"));
+        // The program's first connection adds what the store still lacks; not part of any figure.
+        tw::engine::Database::open(m_address);
+    }
+    const QString& address() const { return m_address; }
+
+private:
+    QString m_address;
+};
+
+FileStore& fileStore(int projects) {
+    static std::map<int, std::unique_ptr<FileStore>> stores;
+    auto& s = stores[projects];
+    if (!s) {
+        s = std::make_unique<FileStore>(projects);
+    }
+    return *s;
+}
+
+ServerStore& serverStore(int projects) {
+    static std::map<int, std::unique_ptr<ServerStore>> stores;
+    auto& s = stores[projects];
+    if (!s) {
+        s = std::make_unique<ServerStore>(QStringLiteral("scale%1").arg(projects), projects);
+    }
+    return *s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window.
+
+/// Notes each paint of a widget.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            painted = true;
+        }
+        return false;
+    }
+    bool waitForPaint() {
+        painted = false;
+        for (int i = 0; i < 100000 && !painted; ++i) {
+            QCoreApplication::processEvents();
+        }
+        return painted;
+    }
+    bool painted = false;
+};
+
+/// Points the window's choice of store at a folder or a server.
+void chooseStore(const QString& store) {
+    qputenv("TRAPWISE_STORE", store.toUtf8());
+}
+
+struct Window {
+    explicit Window(const QString& store) {
+        chooseStore(store);
+        window = tw::createMainWindow(tw::AppContext{state, boxes, clipboard});
+        window->show();
+        QCoreApplication::processEvents();
+        project = window->findChild<QComboBox*>(QStringLiteral("cmbProject"));
+        number = window->findChild<QLineEdit*>(QStringLiteral("txtCustErrNum"));
+        grid = window->findChild<QTableView*>(QStringLiteral("DBGrid1"));
+        // With a procedure named, Enter starts a new handler.
+        window->findChild<QLineEdit*>(QStringLiteral("txtCustFunctionName"))->setText(QStringLiteral("Form_Load"));
+        watch = std::make_unique<PaintWatch>(grid->viewport());
+    }
+    ~Window() { delete window; }
+    /// Enter in the project box, to the painted list; false unless the number box then shows expected.
+    bool enter(const QString& name, const QString& expected) {
+        project->lineEdit()->setText(name);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(project->lineEdit(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(project->lineEdit(), &release);
+        const bool painted = watch->waitForPaint();
+        if (!painted || number->text() != expected || boxes.shown != 0) {
+            std::fprintf(stderr, "Enter on %s: painted %d, number box '%s', boxes %d\n", qPrintable(name), painted,
+                         qPrintable(number->text()), boxes.shown);
+            return false;
+        }
+        return true;
+    }
+
+    tw::ModuleState state;
+    CountingBoxes boxes;
+    tw::QtClipboard clipboard;
+    QPointer<tw::FrmMain> window;
+    QComboBox* project = nullptr;
+    QLineEdit* number = nullptr;
+    QTableView* grid = nullptr;
+    std::unique_ptr<PaintWatch> watch;
+};
+
+/// Opens a window on the store, to its first paint, in milliseconds; its close is not timed.
+double openWindow(const QString& store) {
+    chooseStore(store);
+    tw::ModuleState state;
+    CountingBoxes boxes;
+    tw::QtClipboard clipboard;
+    const auto start = Clock::now();
+    QPointer<QWidget> w = tw::createMainWindow(tw::AppContext{state, boxes, clipboard});
+    PaintWatch watch(w);
+    w->show();
+    const bool painted = watch.waitForPaint();
+    const double ms = secondsSince(start) * 1000;
+    delete w.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return painted && boxes.shown == 0 ? ms : -1;
+}
+
+void BM_WindowOpen_Server1M(benchmark::State& state) {
+    const QString server = serverStore(100000).address();
+    const QString file = fileStore(100000).folder();
+    openWindow(server); // once untimed each, as the program has shown windows before
+    openWindow(file);
+    interleaved(
+        state, "window open, 1,065,526-row server store / the same on a file store", "<= 1.3x file + 5 ms", "ms",
+        [&] { return openWindow(server); }, [&] { return openWindow(file); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Enter, beside the statements the window ran replayed on bare SQLite.
+
+/// What the program's SQLite connections run while recording is on, with their values in place.
+struct StatementLog {
+    static StatementLog& get() {
+        static StatementLog log;
+        return log;
+    }
+    std::mutex mutex;
+    bool recording = false;
+    std::vector<std::string> statements;
+};
+
+int traceStatement(unsigned, void*, void* statement, void*) {
+    StatementLog& log = StatementLog::get();
+    const std::lock_guard lock(log.mutex);
+    if (log.recording) {
+        if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement))) {
+            log.statements.emplace_back(sql);
+            sqlite3_free(sql);
+        }
+    }
+    return 0;
+}
+
+int traceEveryConnection(sqlite3* db, char**, const sqlite3_api_routines*) {
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traceStatement, nullptr);
+    return SQLITE_OK;
+}
+
+/// The statements, prepared once on a connection of their own, each run to its last row.
+class Replay {
+public:
+    Replay(const QString& file, const std::vector<std::string>& statements) : m_db(bench::openRaw(file)) {
+        for (const std::string& sql : statements) {
+            m_statements.push_back(bench::prepareRaw(m_db.get(), sql.c_str(), SQLITE_PREPARE_PERSISTENT));
+        }
+    }
+    double run() {
+        const auto start = Clock::now();
+        for (const auto& s : m_statements) {
+            while (sqlite3_step(s.get()) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(s.get()); ++c) {
+                    benchmark::DoNotOptimize(sqlite3_column_text(s.get(), c));
+                }
+            }
+            sqlite3_reset(s.get());
+        }
+        return secondsSince(start) * 1000;
+    }
+    std::size_t size() const { return m_statements.size(); }
+
+private:
+    bench::RawDb m_db;
+    std::vector<bench::RawStatement> m_statements;
+};
+
+/// The project a stored Enter goes to in repetition i, spread over the whole list, and its next number.
+QString storedProject(int projects, std::size_t i) {
+    return projectName(static_cast<int>((i * 7919 + 13) % static_cast<std::size_t>(projects)));
+}
+const QString kStoredNext = QString::number(32767 - kRowsPerProject);
+const QString kNewNext = QStringLiteral("32767");
+
+QString newProject(std::size_t i) {
+    return QStringLiteral("NotYetStored%1").arg(i % 97);
+}
+
+double timedEnter(Window& w, const QString& name, const QString& expected) {
+    const auto start = Clock::now();
+    const bool ok = w.enter(name, expected);
+    const double ms = secondsSince(start) * 1000;
+    return ok ? ms : -1;
+}
+
+/// Enter on the file store beside the window's own statements replayed bare.
+void enterFile(benchmark::State& state, int projects, bool stored) {
+    FileStore& store = fileStore(projects);
+    Window w(store.folder());
+    const auto nameOf = [&](std::size_t i) { return stored ? storedProject(projects, i) : newProject(i); };
+    const QString& expected = stored ? kStoredNext : kNewNext;
+    StatementLog& log = StatementLog::get();
+    {
+        const std::lock_guard lock(log.mutex);
+        log.statements.clear();
+        log.recording = true;
+    }
+    const bool entered = w.enter(nameOf(0), expected);
+    {
+        const std::lock_guard lock(log.mutex);
+        log.recording = false;
+    }
+    if (!entered) {
+        state.SkipWithError("Enter failed");
+        return;
+    }
+    Replay replay(store.file(), log.statements);
+    state.counters["statements"] = static_cast<double>(replay.size());
+    std::size_t i = 1;
+    const std::string what = std::string("Enter on a ") + (stored ? "stored" : "not-yet-stored") + " project, " +
+                             std::to_string(projects) + " projects, file / its statements bare";
+    interleaved(
+        state, what, "<= 16 ms, flat in projects", "ms", [&] { return timedEnter(w, nameOf(i++), expected); },
+        [&] { return replay.run(); });
+}
+
+/// Enter on the server store beside the same Enter on the file store of the same rows.
+void enterServer(benchmark::State& state, int projects, bool stored) {
+    Window server(serverStore(projects).address());
+    Window file(fileStore(projects).folder());
+    const auto nameOf = [&](std::size_t i) { return stored ? storedProject(projects, i) : newProject(i); };
+    const QString& expected = stored ? kStoredNext : kNewNext;
+    if (!server.enter(nameOf(0), expected) || !file.enter(nameOf(0), expected)) {
+        state.SkipWithError("Enter failed");
+        return;
+    }
+    std::size_t i = 1;
+    std::size_t j = 1;
+    const std::string what = std::string("Enter on a ") + (stored ? "stored" : "not-yet-stored") + " project, " +
+                             std::to_string(projects) + " projects, server / file";
+    interleaved(
+        state, what, "<= 16 ms, flat in projects", "ms", [&] { return timedEnter(server, nameOf(i++), expected); },
+        [&] { return timedEnter(file, nameOf(j++), expected); });
+}
+
+void BM_EnterStored_File10k(benchmark::State& s) {
+    enterFile(s, 10000, true);
+}
+void BM_EnterStored_File100k(benchmark::State& s) {
+    enterFile(s, 100000, true);
+}
+void BM_EnterNew_File10k(benchmark::State& s) {
+    enterFile(s, 10000, false);
+}
+void BM_EnterNew_File100k(benchmark::State& s) {
+    enterFile(s, 100000, false);
+}
+void BM_EnterStored_Server10k(benchmark::State& s) {
+    enterServer(s, 10000, true);
+}
+void BM_EnterStored_Server100k(benchmark::State& s) {
+    enterServer(s, 100000, true);
+}
+void BM_EnterNew_Server10k(benchmark::State& s) {
+    enterServer(s, 10000, false);
+}
+void BM_EnterNew_Server100k(benchmark::State& s) {
+    enterServer(s, 100000, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// find NUMBER, every project, beside the same statement bare.
+
+tw::engine::Query findQuery(std::int64_t number) {
+    return tw::reg::registerRowsWhere(QStringLiteral("WHERE [CustErrNum] = ?1"), {Variant(number)});
+}
+
+std::int64_t findNumber(std::size_t i) {
+    return -32768 + static_cast<std::int64_t>((i * 7919) % 60000);
+}
+
+double findThrough(tw::engine::Database& db, std::size_t i) {
+    const auto start = Clock::now();
+    tw::engine::Cursor rows = db.openCursor(findQuery(findNumber(i)));
+    int n = 0;
+    while (rows.next()) {
+        for (int c = 0; c < rows.columnCount(); ++c) {
+            benchmark::DoNotOptimize(rows.text(c));
+        }
+        ++n;
+    }
+    const double ms = secondsSince(start) * 1000;
+    return n == 1 ? ms : -1;
+}
+
+void BM_FindNumber_File1M(benchmark::State& state) {
+    FileStore& store = fileStore(100000);
+    tw::engine::Database db = tw::engine::Database::open(store.file());
+    const bench::RawDb raw = bench::openRaw(store.file());
+    const bench::RawStatement s =
+        bench::prepareRaw(raw.get(), findQuery(0).sql.toUtf8().constData(), SQLITE_PREPARE_PERSISTENT);
+    std::size_t i = 0;
+    std::size_t j = 0;
+    interleaved(
+        state, "find NUMBER, 1,065,526 rows, file / the statement bare", "flat in rows", "ms",
+        [&] { return findThrough(db, i++); },
+        [&] {
+            const auto start = Clock::now();
+            sqlite3_bind_int64(s.get(), 1, findNumber(j++));
+            while (sqlite3_step(s.get()) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(s.get()); ++c) {
+                    benchmark::DoNotOptimize(sqlite3_column_text(s.get(), c));
+                }
+            }
+            sqlite3_reset(s.get());
+            return secondsSince(start) * 1000;
+        });
+}
+
+using Raw = tw::engine::pg::detail::ConnHandle;
+using RawResult = tw::engine::pg::detail::ResultHandle;
+
+Raw rawConnection(const QString& address) {
+    const std::string a = address.toStdString();
+    Raw c(PQconnectdb(a.c_str()));
+    if (PQstatus(c.get()) != CONNECTION_OK) {
+        std::fprintf(stderr, "%s", PQerrorMessage(c.get()));
+        std::abort();
+    }
+    return c;
+}
+
+// Values go untyped, as the engine sends them, so that the server plans both alike.
+RawResult rawExec(PGconn* c, const char* sql, int n = 0, const char* const* values = nullptr) {
+    RawResult r(PQexecParams(c, sql, n, nullptr, values, nullptr, nullptr, 0));
+    const ExecStatusType s = PQresultStatus(r.get());
+    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
+        std::fprintf(stderr, "%s", PQerrorMessage(c));
+        std::abort();
+    }
+    return r;
+}
+
+void BM_FindNumber_Server1M(benchmark::State& state) {
+    const QString address = serverStore(100000).address();
+    tw::engine::Database db = tw::engine::Database::open(address);
+    const Raw raw = rawConnection(address);
+    const std::string sql = tw::engine::pg::serverSql(findQuery(0).sql).toStdString();
+    std::size_t i = 0;
+    std::size_t j = 0;
+    interleaved(
+        state, "find NUMBER, 1,065,526 rows, server / the statement bare", "flat in rows", "ms",
+        [&] { return findThrough(db, i++); },
+        [&] {
+            const auto start = Clock::now();
+            const std::string n = std::to_string(findNumber(j++));
+            const char* values[] = {n.c_str()};
+            const RawResult r = rawExec(raw.get(), sql.c_str(), 1, values);
+            for (int row = 0; row < PQntuples(r.get()); ++row) {
+                for (int c = 0; c < PQnfields(r.get()); ++c) {
+                    benchmark::DoNotOptimize(PQgetvalue(r.get(), row, c));
+                }
+            }
+            return secondsSince(start) * 1000;
+        });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clients saving new handlers at once, for a time, on the server.
+
+constexpr double kRoundSeconds = 0.6;
+
+/// One save as a client reported it.
+struct Saved {
+    QString project;
+    std::int64_t number;
+    QString procedure;
+};
+
+struct Round {
+    std::mutex mutex;
+    std::vector<Saved> saved;
+    std::atomic<long> asked{0};
+};
+
+/// The window's save of a new handler, step for step: Enter's look-up of the next number on a
+/// connection of its own, then the save on another: under the project's lock its spelling and the
+/// pair's rows, a new row unless another procedure took the number meanwhile, when the question's
+/// Yes saves under the number free under the lock.
+void programSave(const QString& address, const QString& project, const QString& procedure, Round& round) {
+    std::optional<std::int64_t> number;
+    {
+        tw::engine::Database db = tw::engine::Database::open(address);
+        number = tw::nextFreeNumber(db, Variant(project));
+    }
+    tw::engine::Database db = tw::engine::Database::open(address);
+    bool clash = false;
+    {
+        tw::ProjectWrite write(db, Variant(project));
+        tw::engine::Recordset rs = write.rowsHolding(*number);
+        if (rs.AtBOF()) {
+            rs.AddNew();
+            write.write(rs, tw::numberedRecord(project, procedure, *number), *number);
+            rs.Close();
+            write.commit();
+        } else {
+            clash = true;
+        }
+    }
+    if (clash) {
+        ++round.asked;
+        tw::ProjectWrite write(db, Variant(project));
+        number = write.nextFreeNumber();
+        write.add(tw::numberedRecord(project, procedure, *number), *number);
+        write.commit();
+    }
+    const std::lock_guard lock(round.mutex);
+    round.saved.push_back({project, *number, procedure});
+}
+
+/// The bare transaction on a held connection: lock, look-up, insert, commit.
+void bareSave(PGconn* c, const std::string& project, const std::string& procedure, Round& round) {
+    const std::string key = QString::fromStdString(project).toLower().toStdString();
+    const char* lockValues[] = {"1415008339", key.c_str()};
+    const char* projectValues[] = {project.c_str()};
+    rawExec(c, "BEGIN");
+    rawExec(c,
+            "SELECT pg_advisory_xact_lock($1::int4, hashtext($2::text)), set_config('trapwise.project_key', "
+            "$2::text, true)",
+            2, lockValues);
+    const RawResult lowest =
+        rawExec(c, "SELECT MIN(\"CustErrNum\") FROM \"Custom Error Numbers\" WHERE \"Project\" = $1", 1, projectValues);
+    const std::int64_t number =
+        PQgetisnull(lowest.get(), 0, 0) ? 32767 : std::atoll(PQgetvalue(lowest.get(), 0, 0)) - 1;
+    const std::string n = std::to_string(number);
+    const char* values[] = {project.c_str(), n.c_str(), procedure.c_str()};
+    rawExec(c,
+            "INSERT INTO \"Custom Error Numbers\" (\"CustFunctionName\", \"CustErrNum\", \"Project\", "
+            "\"CustErrStmt\", \"CustErrHandler\", \"CustErrMB1\", \"CustErrMB2\", \"CustErrMB3\", \"MB21\", "
+            "\"MB22\", \"MB23\", \"MB24\", \"CustErrEDS\", \"CustErrEF\") VALUES ($3, $2, $1, 'On Error GoTo err_1', "
+            "'err_1:', 'Refer to Error number ', 16, $1, 0, 16, 0, 0, 1, 1)",
+            3, values);
+    rawExec(c, "COMMIT");
+    const std::lock_guard lock(round.mutex);
+    round.saved.push_back({QString::fromStdString(project), number, QString::fromStdString(procedure)});
+}
+
+/// Whether every save a round reported is a row of the store, and no project holds a number twice.
+bool nothingLost(const QString& address, const Round& round, const QString& prefix) {
+    const Raw c = rawConnection(address);
+    const std::string like = prefix.toStdString() + "%";
+    const char* values[] = {like.c_str()};
+    const RawResult r = rawExec(c.get(),
+                                "SELECT \"Project\", \"CustErrNum\", \"CustFunctionName\" FROM \"Custom Error "
+                                "Numbers\" WHERE \"Project\" LIKE $1",
+                                1, values);
+    std::set<std::pair<std::string, std::string>> numbers;
+    std::map<std::string, std::string> byProcedure;
+    for (int row = 0; row < PQntuples(r.get()); ++row) {
+        const std::string project = PQgetvalue(r.get(), row, 0);
+        if (!numbers.insert({project, PQgetvalue(r.get(), row, 1)}).second) {
+            return false;
+        }
+        byProcedure[project + "/" + PQgetvalue(r.get(), row, 2)] = PQgetvalue(r.get(), row, 1);
+    }
+    if (static_cast<std::size_t>(PQntuples(r.get())) != round.saved.size()) {
+        return false;
+    }
+    for (const Saved& s : round.saved) {
+        const auto at = byProcedure.find((s.project + QLatin1Char('/') + s.procedure).toStdString());
+        if (at == byProcedure.end() || at->second != std::to_string(s.number)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// Runs clients for the round's time; the saves per second, or -1 when one was lost.
+double saveRound(int clients, bool oneProject, bool program, long& asked) {
+    static int rounds = 0;
+    const QString address = serverStore(10000).address();
+    const QString prefix =
+        QStringLiteral("%1R%2").arg(program ? QStringLiteral("Ours") : QStringLiteral("Bare")).arg(++rounds);
+    Round round;
+    std::latch ready(clients + 1);
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    Clock::time_point start;
+    for (int t = 0; t < clients; ++t) {
+        threads.emplace_back([&, t] {
+            const QString project =
+                oneProject ? prefix + QStringLiteral("Team") : prefix + QStringLiteral("C%1").arg(t);
+            std::optional<Raw> held;
+            if (!program) {
+                held.emplace(rawConnection(address));
+            }
+            ready.arrive_and_wait();
+            while (!go.load()) {
+                std::this_thread::yield();
+            }
+            for (long made = 0; secondsSince(start) < kRoundSeconds; ++made) {
+                const QString procedure = QStringLiteral("Client%1Proc%2").arg(t).arg(made);
+                if (program) {
+                    programSave(address, project, procedure, round);
+                } else {
+                    bareSave(held->get(), project.toStdString(), procedure.toStdString(), round);
+                }
+            }
+        });
+    }
+    ready.arrive_and_wait();
+    start = Clock::now();
+    go = true;
+    for (auto& t : threads) {
+        t.join();
+    }
+    const double seconds = secondsSince(start);
+    asked += round.asked.load();
+    if (!nothingLost(address, round, prefix)) {
+        std::fprintf(stderr, "a save was lost or a number held twice\n");
+        return -1;
+    }
+    return static_cast<double>(round.saved.size()) / seconds;
+}
+
+void clients(benchmark::State& state, int n, bool oneProject) {
+    serverStore(10000);
+    long asked = 0;
+    long oursRounds = 0;
+    const std::string what = std::to_string(n) + " clients saving new handlers, " +
+                             (oneProject ? "one project" : "distinct projects") +
+                             " (server) / bare libpq, held connection, same transaction";
+    interleaved(
+        state, what, oneProject ? ">= 50%" : ">= 70%", "saves/s",
+        [&] {
+            ++oursRounds;
+            return saveRound(n, oneProject, true, asked);
+        },
+        [&] { return saveRound(n, oneProject, false, asked); });
+    state.counters["questions_per_round"] =
+        oursRounds ? static_cast<double>(asked) / static_cast<double>(oursRounds) : 0;
+}
+
+void BM_Clients16_OneProject(benchmark::State& s) {
+    clients(s, 16, true);
+}
+void BM_Clients16_DistinctProjects(benchmark::State& s) {
+    clients(s, 16, false);
+}
+void BM_Clients64_DistinctProjects(benchmark::State& s) {
+    clients(s, 64, false);
+}
+
+constexpr int kRepetitions = 7;
+
+BENCHMARK(BM_WindowOpen_Server1M)->Unit(benchmark::kMillisecond)->Iterations(kRepetitions)->UseManualTime();
+BENCHMARK(BM_EnterStored_File10k)->Unit(benchmark::kMillisecond)->Iterations(21)->UseManualTime();
+BENCHMARK(BM_EnterStored_File100k)->Unit(benchmark::kMillisecond)->Iterations(21)->UseManualTime();
+BENCHMARK(BM_EnterNew_File10k)->Unit(benchmark::kMillisecond)->Iterations(21)->UseManualTime();
+BENCHMARK(BM_EnterNew_File100k)->Unit(benchmark::kMillisecond)->Iterations(21)->UseManualTime();
+BENCHMARK(BM_EnterStored_Server10k)->Unit(benchmark::kMillisecond)->Iterations(21)->UseManualTime();
+BENCHMARK(BM_EnterStored_Server100k)->Unit(benchmark::kMillisecond)->Iterations(21)->UseManualTime();
+BENCHMARK(BM_EnterNew_Server10k)->Unit(benchmark::kMillisecond)->Iterations(21)->UseManualTime();
+BENCHMARK(BM_EnterNew_Server100k)->Unit(benchmark::kMillisecond)->Iterations(21)->UseManualTime();
+BENCHMARK(BM_FindNumber_File1M)->Unit(benchmark::kMillisecond)->Iterations(101)->UseManualTime();
+BENCHMARK(BM_FindNumber_Server1M)->Unit(benchmark::kMillisecond)->Iterations(101)->UseManualTime();
+BENCHMARK(BM_Clients16_OneProject)->Unit(benchmark::kMillisecond)->Iterations(kRepetitions)->UseManualTime();
+BENCHMARK(BM_Clients16_DistinctProjects)->Unit(benchmark::kMillisecond)->Iterations(kRepetitions)->UseManualTime();
+BENCHMARK(BM_Clients64_DistinctProjects)->Unit(benchmark::kMillisecond)->Iterations(kRepetitions)->UseManualTime();
+
+/// A throw-away server of this program's own when none is given, stopped however main ends.
+class OwnServer {
+public:
+    OwnServer() {
+        if (!qEnvironmentVariableIsEmpty("TRAPWISE_BENCH_SERVER")) {
+            g_server = qEnvironmentVariable("TRAPWISE_BENCH_SERVER");
+            return;
+        }
+        char dir[] = "/tmp/trapwise-bench-scale.XXXXXX";
+        if (::mkdtemp(dir) == nullptr) {
+            return;
+        }
+        m_dir = dir;
+        const std::string start = "cd / && " + m_script + " start " + m_dir + " >/dev/null";
+        if (std::system(start.c_str()) != 0) {
+            m_dir.clear();
+            return;
+        }
+        g_server = QStringLiteral("postgresql:///postgres?host=%1&user=trapwise").arg(QString::fromStdString(m_dir));
+    }
+    OwnServer(const OwnServer&) = delete;
+    OwnServer& operator=(const OwnServer&) = delete;
+    ~OwnServer() {
+        if (!m_dir.empty()) {
+            const std::string stop = "cd / && " + m_script + " stop " + m_dir + " >/dev/null";
+            [[maybe_unused]] const int rc = std::system(stop.c_str());
+        }
+    }
+
+private:
+    std::string m_script = TRAPWISE_SOURCE_DIR "/scripts/test-server";
+    std::string m_dir;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(traceEveryConnection));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (!bench::initialise(&argc, argv)) {
+        return 1;
+    }
+    const QTemporaryDir windows; // the Windows directory the windows read their settings from
+    qputenv("WINDIR", windows.path().toUtf8());
+    QDir::setCurrent(windows.path());
+    const OwnServer server;
+    if (g_server.isEmpty()) {
+        std::fprintf(stderr, "bench_scale: no throw-away server could be started\n");
+        return 2;
+    }
+    bench::RatioReporter reporter({}, "see each goal");
+    return bench::runAll(reporter);
+}

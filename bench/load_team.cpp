@@ -1,0 +1,322 @@
+// A team at work on one server store: N developers, each a thread that thinks for a while and then
+// opens the window, enters a project, saves a new handler, checks a module or finds a number, each
+// through the program's own store steps on connections of its own as the window's commands take
+// them. Bounded in time; sends only to the throw-away server TRAPWISE_BENCH_SERVER names, or to one
+// it starts and stops itself. Prints saves per second, p50 and p99 of each action, the connections
+// the server held at most, and whether every reported save is a row and every number held once.
+//
+//     load_team [DEVELOPERS [SECONDS [THINK_MS]]]        (10, 10 and 200 by default)
+#include "core/Numbering.h"
+#include "core/ProjectWrite.h"
+#include "platform/Engine.h"
+#include "platform/pg/PgConnection.h"
+#include "platform/pg/PgMaintenance.h"
+#include "register/RegisterRows.h"
+#include "store/ProjectList.h"
+#include "store/ProjectSpelling.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using tw::Variant;
+using tw::engine::Database;
+using tw::engine::pg::PgConnection;
+
+enum class Action { Open, Enter, Save, Check, Find, Count };
+constexpr const char* kActionNames[] = {"window open", "Enter", "save", "check of a module", "find NUMBER"};
+// How often each comes up in a developer's day, out of 20: mostly Enter and save.
+constexpr int kWeights[] = {2, 6, 6, 3, 3};
+constexpr int kProjects = 200;
+
+struct Saved {
+    std::string project;
+    std::int64_t number;
+    std::string procedure;
+};
+
+/// What every developer reports, under one lock.
+struct Tally {
+    std::mutex mutex;
+    std::vector<double> ms[static_cast<int>(Action::Count)];
+    std::vector<Saved> saved;
+    long questions = 0;
+    long failures = 0;
+    long connections = 0;
+};
+
+QString projectOf(std::mt19937& random) {
+    return QStringLiteral("Team%1").arg(std::uniform_int_distribution<int>(0, kProjects - 1)(random));
+}
+
+class Developer {
+public:
+    Developer(int id, QString address, Tally& tally)
+        : m_id(id), m_address(std::move(address)), m_tally(tally), m_random(static_cast<unsigned>(id) * 7919U + 1U) {}
+
+    void act(Action a) {
+        const QString project = projectOf(m_random);
+        switch (a) {
+        case Action::Open: {
+            // The project list's first page, as the window's project box reads it.
+            Database db = open();
+            tw::engine::Recordset rs = db.OpenRecordset(tw::projectlist::ensuredListQuery(db));
+            for (int i = 0; i < 16 && !rs.AtEOF(); ++i) {
+                rs.MoveNext();
+            }
+            break;
+        }
+        case Action::Enter: {
+            Database db = open();
+            m_number = tw::nextFreeNumber(db, tw::storedProjectSpelling(db, Variant(project)));
+            m_project = project;
+            break;
+        }
+        case Action::Save:
+            if (!m_project) {
+                act(Action::Enter);
+            }
+            save(*m_project, *m_number);
+            m_project.reset();
+            break;
+        case Action::Check: {
+            Database db = open();
+            tw::engine::Cursor rows =
+                db.openCursor(tw::reg::registerRows(tw::storedProjectSpelling(db, Variant(project))));
+            while (rows.next()) {
+            }
+            break;
+        }
+        case Action::Find: {
+            Database db = open();
+            const std::int64_t number = 32767 - std::uniform_int_distribution<int>(0, 40)(m_random);
+            tw::engine::Cursor rows =
+                db.openCursor(tw::reg::registerRowsWhere(QStringLiteral("WHERE [CustErrNum] = ?1"), {Variant(number)}));
+            while (rows.next()) {
+            }
+            break;
+        }
+        case Action::Count:
+            break;
+        }
+    }
+
+    void run(Clock::time_point until, int thinkMs) {
+        std::uniform_int_distribution<int> think(0, 2 * thinkMs);
+        std::discrete_distribution<int> choose(std::begin(kWeights), std::end(kWeights));
+        while (Clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(think(m_random)));
+            const auto a = static_cast<Action>(choose(m_random));
+            const auto start = Clock::now();
+            try {
+                act(a);
+            } catch (const std::exception& e) {
+                const std::lock_guard lock(m_tally.mutex);
+                ++m_tally.failures;
+                std::fprintf(stderr, "developer %d, %s: %s\n", m_id, kActionNames[static_cast<int>(a)], e.what());
+                continue;
+            }
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            const std::lock_guard lock(m_tally.mutex);
+            m_tally.ms[static_cast<int>(a)].push_back(ms);
+            m_tally.connections += m_opened;
+            m_opened = 0;
+        }
+    }
+
+private:
+    Database open() {
+        ++m_opened;
+        return Database::open(m_address);
+    }
+
+    /// The window's save: under the project's lock its rows of the number; Yes to the question
+    /// when another procedure took it meanwhile.
+    void save(const QString& project, std::int64_t number) {
+        const QString procedure = QStringLiteral("Dev%1Proc%2").arg(m_id).arg(m_made++);
+        Database db = open();
+        bool clash = false;
+        {
+            tw::ProjectWrite write(db, Variant(project));
+            tw::engine::Recordset rs = write.rowsHolding(number);
+            if (rs.AtBOF()) {
+                rs.AddNew();
+                write.write(rs, tw::numberedRecord(project, procedure, number), number);
+                rs.Close();
+                write.commit();
+            } else {
+                clash = true;
+            }
+        }
+        if (clash) {
+            tw::ProjectWrite write(db, Variant(project));
+            number = *write.nextFreeNumber();
+            write.add(tw::numberedRecord(project, procedure, number), number);
+            write.commit();
+        }
+        const std::lock_guard lock(m_tally.mutex);
+        m_tally.questions += clash ? 1 : 0;
+        m_tally.saved.push_back({project.toStdString(), number, procedure.toStdString()});
+    }
+
+    int m_id;
+    QString m_address;
+    Tally& m_tally;
+    std::mt19937 m_random;
+    std::optional<QString> m_project;
+    std::optional<std::int64_t> m_number;
+    long m_made = 0;
+    long m_opened = 0;
+};
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) {
+        return 0;
+    }
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+/// A throw-away server of this program's own when none is given, stopped however main ends.
+class OwnServer {
+public:
+    OwnServer() {
+        if (!qEnvironmentVariableIsEmpty("TRAPWISE_BENCH_SERVER")) {
+            address = qEnvironmentVariable("TRAPWISE_BENCH_SERVER");
+            return;
+        }
+        char dir[] = "/tmp/trapwise-load.XXXXXX";
+        if (::mkdtemp(dir) == nullptr) {
+            return;
+        }
+        m_dir = dir;
+        if (std::system(("cd / && " + m_script + " start " + m_dir + " >/dev/null").c_str()) != 0) {
+            m_dir.clear();
+            return;
+        }
+        address = QStringLiteral("postgresql:///postgres?host=%1&user=trapwise").arg(QString::fromStdString(m_dir));
+    }
+    OwnServer(const OwnServer&) = delete;
+    OwnServer& operator=(const OwnServer&) = delete;
+    ~OwnServer() {
+        if (!m_dir.empty()) {
+            [[maybe_unused]] const int rc =
+                std::system(("cd / && " + m_script + " stop " + m_dir + " >/dev/null").c_str());
+        }
+    }
+    QString address;
+
+private:
+    std::string m_script = TRAPWISE_SOURCE_DIR "/scripts/test-server";
+    std::string m_dir;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int developers = argc > 1 ? std::atoi(argv[1]) : 10;
+    const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
+    const int thinkMs = argc > 3 ? std::atoi(argv[3]) : 200;
+    if (developers < 1 || developers > 150 || seconds < 1 || seconds > 120 || thinkMs < 0) {
+        std::fprintf(stderr, "usage: load_team [DEVELOPERS (1-150) [SECONDS (1-120) [THINK_MS]]]\n");
+        return 2;
+    }
+    const OwnServer server;
+    if (server.address.isEmpty()) {
+        std::fprintf(stderr, "load_team: no throw-away server could be started\n");
+        return 2;
+    }
+    const QString address = QString(server.address).replace(QStringLiteral("/postgres?"), QStringLiteral("/teamload?"));
+    {
+        const PgConnection admin = PgConnection::open(server.address);
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS teamload WITH (FORCE)"));
+        admin.exec(QStringLiteral("CREATE DATABASE teamload"));
+        const PgConnection c = PgConnection::open(address);
+        tw::engine::pg::createServerStore(c);
+        Database::open(address); // what the program adds on its first connection
+    }
+
+    Tally tally;
+    std::atomic<int> peak{0};
+    std::atomic<bool> done{false};
+    std::thread watch([&] {
+        // The server's own count of its client connections, sampled.
+        const PgConnection c = PgConnection::open(server.address);
+        while (!done.load()) {
+            const int n = static_cast<int>(
+                c.exec(
+                     QStringLiteral("SELECT count(*) - 1 FROM pg_stat_activity WHERE backend_type = 'client backend'"))
+                    .value(0, 0)
+                    .toInteger());
+            peak = std::max(peak.load(), n);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const auto start = Clock::now();
+    const auto until = start + std::chrono::seconds(seconds);
+    std::vector<std::thread> threads;
+    for (int d = 0; d < developers; ++d) {
+        threads.emplace_back([&, d] { Developer(d, address, tally).run(until, thinkMs); });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    done = true;
+    watch.join();
+
+    // Nothing lost: every reported save is a row of its procedure under its number, and no project
+    // holds a number twice.
+    const PgConnection c = PgConnection::open(address);
+    const auto rows = c.exec(QStringLiteral("SELECT \"Project\", \"CustErrNum\", \"CustFunctionName\" FROM \"Custom "
+                                            "Error Numbers\""));
+    std::set<std::pair<std::string, std::int64_t>> held;
+    std::map<std::string, std::int64_t> byProcedure;
+    long twice = 0;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const std::string project = rows.value(r, 0).toText().toStdString();
+        const std::int64_t number = rows.value(r, 1).toInteger();
+        twice += held.insert({project, number}).second ? 0 : 1;
+        byProcedure[project + "/" + rows.value(r, 2).toText().toStdString()] = number;
+    }
+    long lost = 0;
+    for (const Saved& s : tally.saved) {
+        const auto at = byProcedure.find(s.project + "/" + s.procedure);
+        lost += at == byProcedure.end() || at->second != s.number ? 1 : 0;
+    }
+
+    std::printf("%d developers, %.1f s, think time 0-%d ms\n", developers, elapsed, 2 * thinkMs);
+    std::printf("%-20s %8s %10s %10s\n", "action", "count", "p50 ms", "p99 ms");
+    for (int a = 0; a < static_cast<int>(Action::Count); ++a) {
+        std::printf("%-20s %8zu %10.2f %10.2f\n", kActionNames[a], tally.ms[a].size(), percentile(tally.ms[a], 0.5),
+                    percentile(tally.ms[a], 0.99));
+    }
+    std::printf("saves/s %.1f; questions %ld; failures %ld; connections opened %ld, held at once at most %d\n",
+                static_cast<double>(tally.saved.size()) / elapsed, tally.questions, tally.failures, tally.connections,
+                peak.load());
+    std::printf("rows %d, saves reported %zu, lost %ld, numbers held twice %ld\n", rows.rowCount(), tally.saved.size(),
+                lost, twice);
+    std::fflush(stdout);
+    {
+        const PgConnection admin = PgConnection::open(server.address);
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS teamload WITH (FORCE)"));
+    }
+    return lost == 0 && twice == 0 && tally.failures == 0 ? 0 : 1;
+}
