@@ -544,7 +544,7 @@ TEST_P(RegisterOnBothTest, ExportHtmlIsOnePageWithATablePerProjectAndEveryValueE
     EXPECT_EQ(page.count(QStringLiteral("<section>")), 2);
     EXPECT_TRUE(page.contains(QStringLiteral("<h2>&lt;b&gt;Alpha&lt;/b&gt;</h2>")));
     EXPECT_TRUE(page.contains(QStringLiteral("<h2>Beta &amp; Co</h2>")));
-    EXPECT_TRUE(page.contains(QStringLiteral("<td>&lt;script&gt;alert(1)&lt;/script&gt;</td>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<span role=\"cell\">&lt;script&gt;alert(1)&lt;/script&gt;</span>")));
     EXPECT_FALSE(page.contains(QStringLiteral("<script>alert")));
     EXPECT_FALSE(page.contains(QStringLiteral("src=")));
     EXPECT_EQ(page.count(QStringLiteral("<script>")), 1);
