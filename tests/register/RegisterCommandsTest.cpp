@@ -556,6 +556,27 @@ TEST_P(RegisterOnBothTest, ExportHtmlIsOnePageWithATablePerProjectAndEveryValueE
     EXPECT_FALSE(md.out.contains(QStringLiteral("Alpha")));
 }
 
+TEST_F(RegisterCommandsTest, ExportHtmlIntoAFolderWritesAnIndexAndAPagePerProject) {
+    const QString store = makeStore();
+    insert(store, QStringLiteral("Billing"), 32767, QStringLiteral("PostInvoice"));
+    insert(store, QStringLiteral("../Pay Roll"), 32767, QStringLiteral("PayRun"));
+
+    const Outcome run = tool(
+        {QStringLiteral("export"), QStringLiteral("--format=html"), QStringLiteral("-o"), QStringLiteral("pages/")});
+
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(
+        QDir(path(QStringLiteral("pages"))).entryList(QDir::Files | QDir::Hidden),
+        QStringList({QStringLiteral("billing.html"), QStringLiteral("index.html"), QStringLiteral("pay_roll.html")}));
+    EXPECT_TRUE(
+        readFile(path(QStringLiteral("pages/index.html"))).contains("<a href=\"pay_roll.html\">../Pay Roll</a>"));
+    EXPECT_TRUE(readFile(path(QStringLiteral("pages/billing.html"))).contains("id=\"Billing-32767\""));
+
+    const Outcome csv =
+        tool({QStringLiteral("export"), QStringLiteral("--format=csv"), QStringLiteral("-o"), QStringLiteral("pages")});
+    EXPECT_EQ(csv.exitCode, 2) << "only the page set goes into a folder";
+}
+
 TEST_F(RegisterCommandsTest, AnExportThatFailsHalfWayLeavesTheOldFileAndAGoodOneReplacesIt) {
     const QString store = makeStore();
     for (int n = 32767; n > 32467; --n) {
