@@ -19,9 +19,26 @@ namespace {
 
 // The columns for a reader, in the order a reader wants them; the project is the section.
 constexpr std::array<int, 13> kShown{1, 2, 5, 7, 8, 9, 10, 11, 12, 13, 3, 4, 6};
-// Shares of the table's width: texts wrap within them, so no value stretches its column over the
-// page; below its least width the table scrolls sideways.
-constexpr std::array<int, 13> kWidths{5, 13, 18, 9, 8, 7, 6, 6, 5, 7, 9, 4, 3};
+// Each column's least width, in tenths of an em, wide enough for its usual words ("Exclamation",
+// "err_32767:") so that only a word that cannot fit is broken, and its share of the width beyond.
+// Below the sum of the least widths the table scrolls sideways.
+struct ColumnWidth {
+    int leastTenths;
+    int share;
+};
+constexpr std::array<ColumnWidth, 13> kWidths{{{55, 4},
+                                               {80, 12},
+                                               {110, 18},
+                                               {60, 8},
+                                               {70, 6},
+                                               {75, 3},
+                                               {55, 2},
+                                               {55, 2},
+                                               {50, 1},
+                                               {60, 4},
+                                               {75, 8},
+                                               {65, 2},
+                                               {40, 1}}};
 // Rows go into blocks of this many that the browser lays out only when they come into view, so a
 // page of tens of thousands of rows opens as fast as a short one.
 constexpr long kBlockRows = 200;
@@ -32,11 +49,13 @@ h1 { font-size: 1.6em; margin: 0 0 0.5em; }
 nav { margin: 0 0 0.5em; }
 .filter { position: sticky; top: 0; background: #fff; padding: 0.5em 0; z-index: 1; }
 .filter input { font: inherit; width: min(30em, 100%); padding: 0.3em 0.5em; }
-section { margin-bottom: 2em; }
+section { display: flex; flex-direction: column; margin-bottom: 2em; }
 section > h2 { font-size: 1.25em; margin: 0.5em 0 0; }
 .count { margin: 0 0 0.5em; color: #555; }
+section > h2 { order: -2; }
+section > .count { order: -1; }
 .scroll { overflow-x: auto; }
-.table { min-width: 75em; border-top: 1px solid #bbb; border-left: 1px solid #bbb; }
+.table { min-width: LEAST; border-top: 1px solid #bbb; border-left: 1px solid #bbb; }
 .tr { display: grid; grid-template-columns: COLUMNS; }
 .tr > * { border-right: 1px solid #bbb; border-bottom: 1px solid #bbb; padding: 0.25em 0.45em; min-width: 0;
   overflow-wrap: break-word; }
@@ -167,14 +186,21 @@ const char* const kIndexScript = R"(<script>
 
 std::string style() {
     std::string columns;
-    for (const int width : kWidths) {
+    int least = 0;
+    const auto em = [](int tenths) { return std::to_string(tenths / 10) + '.' + std::to_string(tenths % 10) + "em"; };
+    for (const ColumnWidth& width : kWidths) {
         columns.append(columns.empty() ? "" : " ");
-        columns.append("minmax(0, ");
-        columns.append(std::to_string(width));
+        columns.append("minmax(");
+        columns.append(em(width.leastTenths));
+        columns.append(", ");
+        columns.append(std::to_string(width.share));
         columns.append("fr)");
+        least += width.leastTenths;
     }
     std::string out = kStyle;
     out.replace(out.find("COLUMNS"), 7, columns);
+    // The borders add a pixel a column.
+    out.replace(out.find("LEAST"), 5, "calc(" + em(least) + " + 14px)");
     return out;
 }
 
