@@ -163,13 +163,14 @@ int runExport(const CommandLine& line, const StoreLocation& store, Output& out, 
         }
     }
     bool written = false;
+    long rowCount = 0;
     {
         Output document(file ? file.get() : stdout);
         Output& sink = file ? document : out;
         if (rowFormat) {
             writeRows(rows, *rowFormat, sink);
         } else if (html) {
-            writeHtmlDocument(rows, sink);
+            rowCount = writeHtmlDocument(rows, sink);
         } else {
             writeMarkdownDocument(rows, sink);
         }
@@ -186,6 +187,11 @@ int runExport(const CommandLine& line, const StoreLocation& store, Output& out, 
             return status::Problems;
         }
         syncDirectory(targetDir);
+    }
+    if (rowCount > kRowsForOnePage) {
+        err << QStringLiteral("%1 rows on one page open slowly in a browser; -o DIR/ writes an index and a page "
+                              "per project.\n")
+                   .arg(rowCount);
     }
     return status::Ok;
 }

@@ -472,12 +472,18 @@ template <typename NewProject, typename Row> void eachRow(engine::Cursor& rows, 
 
 } // namespace
 
-void writeHtmlDocument(engine::Cursor& rows, Output& out) {
+long writeHtmlDocument(engine::Cursor& rows, Output& out) {
     writePageStart(out, "Error number register", "Error number register", false);
     HtmlTables tables(out);
+    long count = 0;
     eachRow(
-        rows, [&](std::string_view name) { tables.project(name); }, [&](const engine::Cursor& r) { tables.row(r); });
+        rows, [&](std::string_view name) { tables.project(name); },
+        [&](const engine::Cursor& r) {
+            tables.row(r);
+            ++count;
+        });
     writePageEnd(out, tables.end());
+    return count;
 }
 
 void writeHtmlPages(engine::Cursor& rows, PageSink& sink) {

@@ -11,8 +11,11 @@ namespace tw::reg {
 /// One self-contained HTML page: a section per project with its count, a filter box, columns that
 /// sort by keyboard and mouse, an anchor per number ("#Billing-32762"), a print style. Every stored
 /// value is escaped. The rows come ordered by project and number; they are laid out in blocks that
-/// the browser renders as they come into view.
-void writeHtmlDocument(engine::Cursor& rows, Output& out);
+/// the browser renders as they come into view. Returns the number of rows.
+long writeHtmlDocument(engine::Cursor& rows, Output& out);
+
+/// Beyond this many rows one page opens slowly (seconds); a page set opens at once.
+constexpr long kRowsForOnePage = 50000;
 
 /// Where the pages of a page set go, one at a time.
 class PageSink {

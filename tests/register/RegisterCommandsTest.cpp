@@ -1,6 +1,7 @@
 #include "platform/Engine.h"
 #include "platform/pg/PgConnection.h"
 #include "platform/pg/ServerAddress.h"
+#include "register/RegisterDocuments.h"
 #include "store/Schema.h"
 #include "support/ProgramRun.h"
 #include "support/StoreOfKind.h"
@@ -576,6 +577,48 @@ TEST_F(RegisterCommandsTest, ExportHtmlIntoAFolderWritesAnIndexAndAPagePerProjec
         tool({QStringLiteral("export"), QStringLiteral("--format=csv"), QStringLiteral("-o"), QStringLiteral("pages")});
     EXPECT_EQ(csv.exitCode, 2) << "only the page set goes into a folder";
 }
+
+struct OnePageCase {
+    const char* name;
+    long rows;
+    bool advised; // the page set is advised on standard error
+};
+
+void PrintTo(const OnePageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OnePageTest : public RegisterCommandsTest, public ::testing::WithParamInterface<OnePageCase> {};
+
+TEST_P(OnePageTest, ALargeRegisterOnOnePageIsWrittenWithAdviceOfThePageSet) {
+    const QString store = makeStore();
+    {
+        engine::Database db = engine::Database::open(store);
+        // The export reads no project list; without its trigger the rows go in within a second.
+        db.Execute(QStringLiteral("DROP TRIGGER [Project Names on insert]"), {});
+        db.Execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?1) "
+                                  "INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum], [CustFunctionName]) "
+                                  "SELECT 'Big', 32767 - i, 'P' || i FROM n"),
+                   {Variant(static_cast<std::int64_t>(GetParam().rows))});
+    }
+
+    const Outcome run = tool({QStringLiteral("export"), QStringLiteral("--format=html"), QStringLiteral("-o"),
+                              QStringLiteral("register.html")});
+
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err.contains(QStringLiteral("-o DIR/ writes an index and a page per project")), GetParam().advised)
+        << run.err.toStdString();
+    EXPECT_TRUE(readFile(path(QStringLiteral("register.html")))
+                    .contains(QStringLiteral("id=\"Big-%1\"").arg(32768 - GetParam().rows).toUtf8()))
+        << "the last row is there";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OnePageTest,
+                         ::testing::Values(OnePageCase{"AtTheLimit", reg::kRowsForOnePage, false},
+                                           OnePageCase{"BeyondIt", reg::kRowsForOnePage + 1, true}),
+                         [](const ::testing::TestParamInfo<OnePageCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(RegisterCommandsTest, AnExportThatFailsHalfWayLeavesTheOldFileAndAGoodOneReplacesIt) {
     const QString store = makeStore();
