@@ -56,7 +56,7 @@ section > h2 { order: -2; }
 section > .count { order: -1; }
 .scroll { overflow-x: auto; }
 .table { min-width: LEAST; border-top: 1px solid #bbb; border-left: 1px solid #bbb; }
-.tr { display: grid; grid-template-columns: COLUMNS; }
+.tr { display: grid; grid-template-columns: COLUMNS; scroll-margin-top: 3.5em; }
 .tr > * { border-right: 1px solid #bbb; border-bottom: 1px solid #bbb; padding: 0.25em 0.45em; min-width: 0;
   overflow-wrap: break-word; }
 .head .tr > * { background: #eee; font-weight: bold; }
