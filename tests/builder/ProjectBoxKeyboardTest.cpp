@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include <string>
+#include <vector>
 
 namespace tw::test {
 namespace {
@@ -245,6 +246,100 @@ INSTANTIATE_TEST_SUITE_P(Holds, ProjectBoxCommandTest, ::testing::Values(Hold::N
                          [](const ::testing::TestParamInfo<Hold>& info) {
                              return std::string(info.param == Hold::None ? "Held0ms" : "Held150ms");
                          });
+
+// Key events in the order a real X server delivered them to the window, recorded with the keys
+// typed by xdotool: "P:key@control" a press, "R:key@control" a release, each reaching the control
+// that held the focus then; "Q" where the Tab that Enter queues ran. Keys are Qt's codes in hex or
+// Ret, Tab, BTab, Shift. X releases Shift+Tab as a bare Tab; a Tab moves the focus on its press.
+const char* const kTypedUpToEnter =
+    "P:Tab@txtCustFunctionName R:Tab@cmbProject P:Shift@cmbProject P:50@cmbProject R:Shift@cmbProject "
+    "R:50@cmbProject P:41@cmbProject R:41@cmbProject P:59@cmbProject R:59@cmbProject P:52@cmbProject "
+    "R:52@cmbProject P:4f@cmbProject R:4f@cmbProject P:4c@cmbProject R:4c@cmbProject P:4c@cmbProject "
+    "R:4c@cmbProject P:Shift@cmbProject P:BTab@cmbProject R:Shift@txtCustFunctionName "
+    "R:Tab@txtCustFunctionName P:Shift@txtCustFunctionName P:50@txtCustFunctionName "
+    "R:Shift@txtCustFunctionName R:50@txtCustFunctionName P:4f@txtCustFunctionName R:4f@txtCustFunctionName "
+    "P:53@txtCustFunctionName R:53@txtCustFunctionName P:54@txtCustFunctionName R:54@txtCustFunctionName "
+    "P:Shift@txtCustFunctionName P:50@txtCustFunctionName R:Shift@txtCustFunctionName "
+    "R:50@txtCustFunctionName P:41@txtCustFunctionName R:41@txtCustFunctionName P:59@txtCustFunctionName "
+    "R:59@txtCustFunctionName ";
+
+struct Recording {
+    const char* name;
+    const char* enters; // what followed kTypedUpToEnter
+};
+
+void PrintTo(const Recording& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class ProjectBoxRecordedTest : public ProjectBoxKeyboardTest, public ::testing::WithParamInterface<Recording> {
+protected:
+    QString focusName() const {
+        QWidget* w = focused();
+        return w == project()->lineEdit() ? project()->objectName() : (w ? w->objectName() : QString());
+    }
+
+    void replay(const QString& recording) {
+        bool shift = false;
+        for (const QString& token : recording.split(u' ', Qt::SkipEmptyParts)) {
+            if (token == QLatin1String("Q")) {
+                settle();
+                continue;
+            }
+            const QString keyName = token.mid(2, token.indexOf(u'@') - 2);
+            const QString target = token.mid(token.indexOf(u'@') + 1);
+            ASSERT_EQ(focusName(), target) << "before " << token.toStdString();
+            Qt::Key key = Qt::Key_unknown;
+            QString text;
+            if (keyName == QLatin1String("Ret")) {
+                key = Qt::Key_Return;
+                text = QStringLiteral("\r");
+            } else if (keyName == QLatin1String("Tab")) {
+                key = Qt::Key_Tab;
+                text = QStringLiteral("\t");
+            } else if (keyName == QLatin1String("BTab")) {
+                key = Qt::Key_Backtab;
+            } else if (keyName == QLatin1String("Shift")) {
+                key = Qt::Key_Shift;
+            } else {
+                key = static_cast<Qt::Key>(keyName.toInt(nullptr, 16));
+                text = QChar(static_cast<char16_t>(shift ? key : key - 'A' + 'a'));
+            }
+            const bool press = token.startsWith(u'P');
+            if (key == Qt::Key_Shift) {
+                shift = press;
+            }
+            const Qt::KeyboardModifiers mods = shift && key != Qt::Key_Shift ? Qt::ShiftModifier : Qt::NoModifier;
+            QTest::sendKeyEvent(press ? QTest::Press : QTest::Release, focused(), key, text, mods);
+        }
+        settle();
+    }
+};
+
+TEST_P(ProjectBoxRecordedTest, TheRecordedOrderOfAQuickUserBuildsTheHandlerForTheTypedProject) {
+    line("txtCustFunctionName")->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(focusOn(line("txtCustFunctionName")));
+
+    replay(QString::fromLatin1(kTypedUpToEnter) + QString::fromLatin1(GetParam().enters));
+
+    EXPECT_EQ(project()->currentText(), QStringLiteral("Payroll"));
+    EXPECT_EQ(boxText("txtCustFunctionName"), QStringLiteral("PostPay"));
+    EXPECT_EQ(boxText("txtCustErrMB3"), QStringLiteral("Payroll"));
+    EXPECT_TRUE(clipboardText().contains(QStringLiteral("\"Payroll\""))) << clipboardText().toStdString();
+    EXPECT_EQ(record().Project, Variant(QStringLiteral("Payroll")));
+    EXPECT_TRUE(m_boxes.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealX, ProjectBoxRecordedTest,
+    ::testing::Values(
+        // Tapped: both halves of the first Enter came in one read, before the queued Tab ran.
+        Recording{"TapReleasedInTheProcedureBox",
+                  "P:Ret@txtCustFunctionName R:Ret@txtCustFunctionName Q P:Ret@cmbProject Q R:Ret@Option1"},
+        // Tapped or held: the queued Tab ran first and the release reached the project box.
+        Recording{"ReleasedInTheProjectBox",
+                  "P:Ret@txtCustFunctionName Q R:Ret@cmbProject P:Ret@cmbProject Q R:Ret@Option1"}),
+    [](const ::testing::TestParamInfo<Recording>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tw::test

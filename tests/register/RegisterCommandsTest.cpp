@@ -1,6 +1,7 @@
 #include "platform/Engine.h"
 #include "platform/pg/PgConnection.h"
 #include "platform/pg/ServerAddress.h"
+#include "register/RegisterDocuments.h"
 #include "store/Schema.h"
 #include "support/ProgramRun.h"
 #include "support/StoreOfKind.h"
@@ -544,7 +545,7 @@ TEST_P(RegisterOnBothTest, ExportHtmlIsOnePageWithATablePerProjectAndEveryValueE
     EXPECT_EQ(page.count(QStringLiteral("<section>")), 2);
     EXPECT_TRUE(page.contains(QStringLiteral("<h2>&lt;b&gt;Alpha&lt;/b&gt;</h2>")));
     EXPECT_TRUE(page.contains(QStringLiteral("<h2>Beta &amp; Co</h2>")));
-    EXPECT_TRUE(page.contains(QStringLiteral("<td>&lt;script&gt;alert(1)&lt;/script&gt;</td>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<span role=\"cell\">&lt;script&gt;alert(1)&lt;/script&gt;</span>")));
     EXPECT_FALSE(page.contains(QStringLiteral("<script>alert")));
     EXPECT_FALSE(page.contains(QStringLiteral("src=")));
     EXPECT_EQ(page.count(QStringLiteral("<script>")), 1);
@@ -555,6 +556,69 @@ TEST_P(RegisterOnBothTest, ExportHtmlIsOnePageWithATablePerProjectAndEveryValueE
     EXPECT_TRUE(md.out.contains(QStringLiteral("## Beta &amp; Co\n"))) << md.out.toStdString();
     EXPECT_FALSE(md.out.contains(QStringLiteral("Alpha")));
 }
+
+TEST_F(RegisterCommandsTest, ExportHtmlIntoAFolderWritesAnIndexAndAPagePerProject) {
+    const QString store = makeStore();
+    insert(store, QStringLiteral("Billing"), 32767, QStringLiteral("PostInvoice"));
+    insert(store, QStringLiteral("../Pay Roll"), 32767, QStringLiteral("PayRun"));
+
+    const Outcome run = tool(
+        {QStringLiteral("export"), QStringLiteral("--format=html"), QStringLiteral("-o"), QStringLiteral("pages/")});
+
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(
+        QDir(path(QStringLiteral("pages"))).entryList(QDir::Files | QDir::Hidden),
+        QStringList({QStringLiteral("billing.html"), QStringLiteral("index.html"), QStringLiteral("pay_roll.html")}));
+    EXPECT_TRUE(
+        readFile(path(QStringLiteral("pages/index.html"))).contains("<a href=\"pay_roll.html\">../Pay Roll</a>"));
+    EXPECT_TRUE(readFile(path(QStringLiteral("pages/billing.html"))).contains("id=\"Billing-32767\""));
+
+    const Outcome csv =
+        tool({QStringLiteral("export"), QStringLiteral("--format=csv"), QStringLiteral("-o"), QStringLiteral("pages")});
+    EXPECT_EQ(csv.exitCode, 2) << "only the page set goes into a folder";
+}
+
+struct OnePageCase {
+    const char* name;
+    long rows;
+    bool advised; // the page set is advised on standard error
+};
+
+void PrintTo(const OnePageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OnePageTest : public RegisterCommandsTest, public ::testing::WithParamInterface<OnePageCase> {};
+
+TEST_P(OnePageTest, ALargeRegisterOnOnePageIsWrittenWithAdviceOfThePageSet) {
+    const QString store = makeStore();
+    {
+        engine::Database db = engine::Database::open(store);
+        // The export reads no project list; without its trigger the rows go in within a second.
+        db.Execute(QStringLiteral("DROP TRIGGER [Project Names on insert]"), {});
+        db.Execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?1) "
+                                  "INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum], [CustFunctionName]) "
+                                  "SELECT 'Big', 32767 - i, 'P' || i FROM n"),
+                   {Variant(static_cast<std::int64_t>(GetParam().rows))});
+    }
+
+    const Outcome run = tool({QStringLiteral("export"), QStringLiteral("--format=html"), QStringLiteral("-o"),
+                              QStringLiteral("register.html")});
+
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err.contains(QStringLiteral("-o DIR/ writes an index and a page per project")), GetParam().advised)
+        << run.err.toStdString();
+    EXPECT_TRUE(readFile(path(QStringLiteral("register.html")))
+                    .contains(QStringLiteral("id=\"Big-%1\"").arg(32768 - GetParam().rows).toUtf8()))
+        << "the last row is there";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OnePageTest,
+                         ::testing::Values(OnePageCase{"AtTheLimit", reg::kRowsForOnePage, false},
+                                           OnePageCase{"BeyondIt", reg::kRowsForOnePage + 1, true}),
+                         [](const ::testing::TestParamInfo<OnePageCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(RegisterCommandsTest, AnExportThatFailsHalfWayLeavesTheOldFileAndAGoodOneReplacesIt) {
     const QString store = makeStore();

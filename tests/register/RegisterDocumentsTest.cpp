@@ -116,8 +116,10 @@ TEST_F(RegisterDocumentsTest, EveryChoiceOfTheHtmlPageIsInWordsUnderItsColumnNam
         EXPECT_TRUE(page.contains(QStringLiteral("<button type=\"button\">%1</button>").arg(QLatin1String(caption))))
             << caption;
     }
-    EXPECT_TRUE(page.contains(QStringLiteral("<td>Yes, No</td><td>Exclamation</td><td>Second</td><td>System</td>"
-                                             "<td>Yes</td><td>Exit Sub</td>")))
+    EXPECT_TRUE(
+        page.contains(QStringLiteral("<span role=\"cell\">Yes, No</span><span role=\"cell\">Exclamation</span><span "
+                                     "role=\"cell\">Second</span><span role=\"cell\">System</span>"
+                                     "<span role=\"cell\">Yes</span><span role=\"cell\">Exit Sub</span>")))
         << page.toStdString();
 }
 
@@ -131,15 +133,18 @@ TEST_F(RegisterDocumentsTest, TheHtmlPageHasASectionPerProjectWithItsCountAnAnch
     EXPECT_EQ(page.count(QStringLiteral("<section>")), 2);
     EXPECT_TRUE(page.contains(QStringLiteral("<p class=\"count\" data-all=\"2 rows\">2 rows</p>")));
     EXPECT_TRUE(page.contains(QStringLiteral("<p class=\"count\" data-all=\"1 row\">1 row</p>")));
-    EXPECT_TRUE(
-        page.contains(QStringLiteral("<tr id=\"Billing-32762\"><td class=\"n\"><a href=\"#Billing-32762\">32762</a>")));
-    EXPECT_TRUE(page.contains(QStringLiteral("<tr id=\"Pay_Roll-32767\">")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<div class=\"tr\" role=\"row\" id=\"Billing-32762\"><span role=\"cell\" "
+                                             "class=\"n\"><a href=\"#Billing-32762\">32762</a>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<div class=\"tr\" role=\"row\" id=\"Pay_Roll-32767\">")));
     // Each head is a button, so the keyboard reaches it; the rows come sorted by number.
-    EXPECT_EQ(page.count(QStringLiteral("<th scope=\"col\" aria-sort=\"ascending\" data-type=\"number\"><button")), 2);
+    EXPECT_EQ(
+        page.count(QStringLiteral("<span role=\"columnheader\" aria-sort=\"ascending\" data-type=\"number\"><button")),
+        2);
     EXPECT_EQ(page.count(QStringLiteral("aria-sort=\"none\"")), 2 * 12);
     EXPECT_TRUE(page.contains(QStringLiteral("<input type=\"search\" id=\"filter\"")));
     EXPECT_TRUE(page.contains(QStringLiteral("@media print")));
-    EXPECT_TRUE(page.contains(QStringLiteral("table-layout: fixed")));
+    // Rows in blocks that the browser lays out as they come into view.
+    EXPECT_TRUE(page.contains(QStringLiteral(".rows { content-visibility: auto;")));
     EXPECT_TRUE(page.contains(QStringLiteral("overflow-wrap: break-word")));
 }
 
@@ -151,8 +156,8 @@ TEST_F(RegisterDocumentsTest, EveryStoredValueOfTheHtmlPageIsEscaped) {
 
     EXPECT_TRUE(page.contains(QStringLiteral("<h2>&lt;b&gt;&quot;A&quot; &amp; &#39;B&#39;&lt;/b&gt;</h2>")));
     EXPECT_TRUE(page.contains(QStringLiteral("id=\"&lt;b&gt;&quot;A&quot;_&amp;_&#39;B&#39;&lt;/b&gt;-32767\"")));
-    EXPECT_TRUE(page.contains(QStringLiteral("<td>&lt;script&gt;alert(1)&lt;/script&gt;</td>")));
-    EXPECT_TRUE(page.contains(QStringLiteral("<td>&lt;img src=x onerror=alert(2)&gt;</td>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<span role=\"cell\">&lt;script&gt;alert(1)&lt;/script&gt;</span>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<span role=\"cell\">&lt;img src=x onerror=alert(2)&gt;</span>")));
     EXPECT_EQ(page.count(QStringLiteral("<script>")), 1);
     EXPECT_FALSE(page.contains(QStringLiteral("<img")));
 }
