@@ -9,9 +9,9 @@
 #include "platform/Engine.h"
 #include "platform/pg/PgConnection.h"
 #include "platform/pg/PgHandles.h"
+#include "platform/pg/PgMaintenance.h"
 #include "store/CustomErrorQueries.h"
 #include "store/ProjectSpelling.h"
-#include "platform/pg/PgMaintenance.h"
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>

@@ -2,8 +2,8 @@
 
 #include "platform/MessageBoxes.h"
 #include "platform/MousePointer.h"
-#include "ui/DataSource.h"
 #include "store/StoreState.h"
+#include "ui/DataSource.h"
 
 namespace tw {
 

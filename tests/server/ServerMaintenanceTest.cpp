@@ -1,5 +1,5 @@
-#include "platform/pg/PgMaintenance.h"
 #include "platform/Engine.h"
+#include "platform/pg/PgMaintenance.h"
 #include "store/CustomErrorQueries.h"
 #include "support/ServerTest.h"
 

@@ -1,8 +1,8 @@
 #include "platform/Engine.h"
+#include "platform/pg/PgMaintenance.h"
 #include "store/CustomErrorQueries.h"
 #include "store/ProjectList.h"
 #include "store/ProjectSpelling.h"
-#include "platform/pg/PgMaintenance.h"
 #include "support/ServerTest.h"
 #include "support/StoreRows.h"
 

@@ -1,7 +1,7 @@
 #include "store/StoreCopy.h"
 #include "platform/Engine.h"
-#include "store/Schema.h"
 #include "platform/pg/PgMaintenance.h"
+#include "store/Schema.h"
 #include "support/ServerTest.h"
 #include "support/StoreRows.h"
 

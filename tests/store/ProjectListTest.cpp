@@ -1,11 +1,11 @@
 #include "store/ProjectList.h"
 #include "platform/Engine.h"
 #include "store/CustomErrorQueries.h"
-#include "ui/DataSource.h"
-#include "ui/StorePaths.h"
 #include "support/FakeSeams.h"
 #include "support/RawSqlite.h"
 #include "support/TempDirTest.h"
+#include "ui/DataSource.h"
+#include "ui/StorePaths.h"
 
 #include <optional>
 #include <ostream>

@@ -1,9 +1,9 @@
 #include "store/WorkgroupSettings.h"
-#include "ui/DataSource.h"
-#include "ui/StorePaths.h"
 #include "store/StoreState.h"
 #include "support/FakeSeams.h"
 #include "support/TempDirTest.h"
+#include "ui/DataSource.h"
+#include "ui/StorePaths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "support/StoreOfKind.h"
 
 #include "platform/pg/PgConnection.h"
-#include "store/Schema.h"
 #include "platform/pg/PgMaintenance.h"
+#include "store/Schema.h"
 #include "store/StoreLocation.h"
 #include "store/StoreState.h"
 #include "support/ServerTest.h"
