@@ -1,5 +1,5 @@
+#include "platform/PathBytes.h"
 #include "register/Output.h"
-#include "register/PathBytes.h"
 #include "register/StoreTool.h"
 #include "support/TempDirTest.h"
 
@@ -43,7 +43,7 @@ ToolRun runTool(const QList<QByteArray>& args) {
         reg::Output err(errFile.get());
         QStringList texts;
         for (const QByteArray& a : args) {
-            texts << reg::pathFromBytes(a);
+            texts << pathFromBytes(a);
         }
         run.status = runStoreTool(texts, out, err);
     }
@@ -83,7 +83,7 @@ TEST_P(ByteFileNameTest, IsReadAndReportedEscapedAndNeverRewrittenUnderAnotherNa
     const ToolRun run = runTool(GetParam().args);
     EXPECT_EQ(run.status, GetParam().status) << run.err.toStdString();
     EXPECT_TRUE((run.out + run.err).contains(GetParam().says)) << run.out.toStdString() << run.err.toStdString();
-    EXPECT_EQ(reg::readFileBytes(reg::pathFromBytes(file)), QByteArray(kUnregistered));
+    EXPECT_EQ(readFileBytes(pathFromBytes(file)), QByteArray(kUnregistered));
     // Qt's listing skips names that are no UTF-8; the system's does not.
     int modules = 0;
     for (const auto& entry : std::filesystem::directory_iterator(QFile::encodeName(dir()).toStdString())) {
@@ -108,8 +108,8 @@ TEST(PathBytesTest, EveryNameComesBackByteForByte) {
     for (const QByteArray& name :
          {QByteArray("plain.bas"), QByteArray("caf\xe9.bas"), QByteArray("\xff\xfe"), QByteArray("cut\xc3"),
           QByteArray("\xc3\xa9\xe9"), QByteArray("\xed\xa0\x80"), QByteArray("\xf0\x9f\x98\x80")}) {
-        EXPECT_EQ(reg::pathToBytes(reg::pathFromBytes(name)), name) << name.toHex().toStdString();
-        EXPECT_EQ(reg::isUtf8Path(reg::pathFromBytes(name)), QString::fromUtf8(name).toUtf8() == name);
+        EXPECT_EQ(pathToBytes(pathFromBytes(name)), name) << name.toHex().toStdString();
+        EXPECT_EQ(isUtf8Path(pathFromBytes(name)), QString::fromUtf8(name).toUtf8() == name);
     }
 }
 
