@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -70,7 +72,7 @@ void PrintTo(const NameCase& c, std::ostream* os) {
 
 class ByteFileNameTest : public test::TempDirTest, public ::testing::WithParamInterface<NameCase> {};
 
-TEST_P(ByteFileNameTest, IsReadAndReportedEscapedAndNeverRewrittenUnderAnotherName) {
+TEST_P(ByteFileNameTest, IsReadAndReportedEscaped) {
     makeStore();
     const QByteArray file = QFile::encodeName(dir()) + '/' + kName;
     {
@@ -97,11 +99,59 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NameCase{"CheckFolder", {"check", "--project=Demo", "."}, 1, "\"./caf\\xe9.bas\":2: unregistered: err_32767"},
         NameCase{"CheckNamed", {"check", "--project=Demo", kName}, 1, "\"caf\\xe9.bas\":2: unregistered: err_32767"},
-        NameCase{"CheckNamedMissing", {"check", "--project=Demo", "caf\xe8.bas"}, 2, "'caf\\xe8.bas' is not there"},
-        NameCase{"NumberNamed",
-                 {"number", "--project=Demo", kName},
-                 1,
-                 "\"caf\\xe9.bas\" cannot be rewritten: its name is not UTF-8"}),
+        NameCase{"CheckNamedMissing", {"check", "--project=Demo", "caf\xe8.bas"}, 2, "'caf\\xe8.bas' is not there"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct NumberCase {
+    const char* name;
+    QList<QByteArray> args;
+    QByteArray says;
+    bool rewritten;
+};
+
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ByteFileNameNumberTest : public test::TempDirTest, public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(ByteFileNameNumberTest, IsRewrittenUnderItsOwnBytes) {
+    makeStore();
+    const QString file = pathFromBytes(QFile::encodeName(dir()) + '/' + kName);
+    const QByteArray bare = "Attribute VB_Name = \"Cafe\"\r\nSub First()\r\n    Beep\r\nEnd Sub\r\n";
+    test::writeFile(file, bare);
+
+    const ToolRun run = runTool(GetParam().args);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE((run.out + run.err).contains(GetParam().says)) << run.out.toStdString() << run.err.toStdString();
+    if (GetParam().rewritten) {
+        EXPECT_TRUE(test::readFile(file).contains("    On Error GoTo err_32767\r\n"));
+        // The row is in: the number the file now holds is registered.
+        const ToolRun check = runTool({"check", "--project=Demo", kName});
+        EXPECT_EQ(check.status, 0) << check.out.toStdString() << check.err.toStdString();
+    } else {
+        EXPECT_EQ(test::readFile(file), bare);
+    }
+    // Qt's listing skips names that are no UTF-8; the system's does not.
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(QFile::encodeName(dir()).toStdString())) {
+        if (entry.is_regular_file() && entry.path().filename() != "Tallowin.mdb") {
+            beside.push_back(entry.path().filename().string());
+        }
+    }
+    EXPECT_EQ(beside, std::vector<std::string>{kName.toStdString()}) << "no file under another name, nothing left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Number, ByteFileNameNumberTest,
+    ::testing::Values(
+        NumberCase{"Named", {"number", "--project=Demo", kName}, "\"caf\\xe9.bas\":2: Sub First gets err_32767", true},
+        NumberCase{
+            "InFolder", {"number", "--project=Demo", "."}, "\"./caf\\xe9.bas\":2: Sub First gets err_32767", true},
+        NumberCase{"DryRunDiff",
+                   {"number", "--project=Demo", "--dry-run", kName},
+                   "--- a/caf\xe9.bas\t\n+++ b/caf\xe9.bas\t\n",
+                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PathBytesTest, EveryNameComesBackByteForByte) {
