@@ -1,5 +1,5 @@
 #include "StandardOptions.h"
-#include "register/PathBytes.h"
+#include "platform/PathBytes.h"
 #include "register/StoreTool.h"
 
 #include <QCoreApplication>
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     // Arguments are bytes, file names among them: each is kept whole, UTF-8 or not.
     QStringList args;
     for (int i = 1; i < argc; ++i) {
-        args << tw::reg::pathFromBytes(QByteArray(argv[i]));
+        args << tw::pathFromBytes(QByteArray(argv[i]));
     }
     const int status = tw::runStoreTool(args, out, err);
     // Output that could not be written (a full disk, a closed pipe) is a failure of the run.

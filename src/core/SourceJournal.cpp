@@ -27,6 +27,7 @@ QByteArray contentDigest(const QByteArray& bytes) {
 QByteArray SourceJournal::text() const {
     QByteArray t = QByteArray(kFirstLine) + '\n';
     t += "project " + field(project) + '\n';
+    t += "file " + file.toBase64() + '\n';
     t += "temporary " + temporary.toBase64() + '\n';
     t += "old " + oldDigest + '\n';
     t += "new " + newDigest + '\n';
@@ -55,6 +56,8 @@ std::optional<SourceJournal> SourceJournal::parse(const QByteArray& text) {
         const QByteArray value = line.mid(space + 1);
         if (key == "project") {
             j.project = unfield(value);
+        } else if (key == "file") {
+            j.file = QByteArray::fromBase64(value);
         } else if (key == "temporary") {
             j.temporary = QByteArray::fromBase64(value);
         } else if (key == "old") {
@@ -73,7 +76,9 @@ std::optional<SourceJournal> SourceJournal::parse(const QByteArray& text) {
             return std::nullopt;
         }
     }
-    if (j.temporary.isEmpty() || j.temporary.contains('/') || j.oldDigest.isEmpty() || j.newDigest.isEmpty()) {
+    // A journal written before it named its file has no file line.
+    if (j.temporary.isEmpty() || j.temporary.contains('/') || j.file.contains('/') || j.oldDigest.isEmpty() ||
+        j.newDigest.isEmpty()) {
         return std::nullopt;
     }
     return j;

@@ -18,9 +18,11 @@ struct JournalRow {
 
 /// What a run of `number` is about to do to one source file, written beside it and synced before
 /// the rows are committed, so that a later run can tell what an interrupted one left: the project,
-/// the rows, the synced copy that is to take the file's place, and digests of the old and new text.
+/// the file, the rows, the synced copy that is to take the file's place, and digests of the old and
+/// new text.
 struct SourceJournal {
     QString project;
+    QByteArray file;      // the file's name in its directory, as bytes: it need not be UTF-8
     QByteArray temporary; // the copy's name in the file's directory
     QByteArray oldDigest;
     QByteArray newDigest;

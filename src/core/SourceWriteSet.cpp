@@ -2,10 +2,9 @@
 
 #include "core/ProjectWrite.h"
 #include "platform/Failure.h"
+#include "platform/PathBytes.h"
 #include "vbsource/ModuleReader.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <dirent.h>
@@ -16,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -34,7 +34,7 @@ QString reason(int err) {
 }
 
 [[noreturn]] void fail(const QString& path, const QString& why) {
-    throw Failure(QStringLiteral("'%1' %2; nothing was changed.").arg(path, why));
+    throw Failure(QStringLiteral("%1 %2; nothing was changed.").arg(quotedFileName(path), why));
 }
 
 class Fd {
@@ -138,16 +138,18 @@ SourceWriteSet::SourceWriteSet(const std::vector<QString>& paths, Mode mode, Fil
     for (const QString& path : paths) {
         auto e = std::make_unique<Entry>();
         e->path = path;
-        const QFileInfo info(path);
-        const QString canonical = info.canonicalFilePath();
-        if (canonical.isEmpty()) {
+        // By the name's bytes: a name need not be UTF-8, and Qt's encoding would reach another file.
+        const std::unique_ptr<char, decltype(&std::free)> canonical(::realpath(pathToBytes(path).constData(), nullptr),
+                                                                    &std::free);
+        if (!canonical) {
             fail(path, QStringLiteral("is not there"));
         }
-        e->real = QFile::encodeName(canonical);
-        const QFileInfo real(canonical);
-        e->name = QFile::encodeName(real.fileName());
+        e->real = QByteArray(canonical.get());
+        const qsizetype slash = e->real.lastIndexOf('/');
+        e->name = e->real.mid(slash + 1);
         e->journalName = '.' + e->name + kJournalSuffix;
-        e->dir = Fd(::open(QFile::encodeName(real.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const QByteArray folder = slash == 0 ? QByteArray("/") : e->real.left(slash);
+        e->dir = Fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!e->dir) {
             fail(path, reason(errno));
         }
@@ -274,7 +276,8 @@ QStringList SourceWriteSet::settle(Entry& e, engine::Database& db) {
     }
     const std::optional<SourceJournal> j = SourceJournal::parse(*text);
     QStringList notes;
-    if (j) {
+    // A journal that names another file is not this file's.
+    if (j && (j->file.isEmpty() || j->file == e.name)) {
         ProjectWrite write(db, Variant(j->project));
         const bool rowsIn = std::all_of(j->rows.begin(), j->rows.end(), [&](const JournalRow& r) {
             engine::Recordset rs = write.rowsHolding(r.number);
@@ -289,7 +292,7 @@ QStringList SourceWriteSet::settle(Entry& e, engine::Database& db) {
                 if (::renameat(e.dir.get(), j->temporary.constData(), e.dir.get(), e.name.constData()) == 0) {
                     ::fsync(e.dir.get());
                     notes << QStringLiteral("%1: the handlers an interrupted run of number gave it were put in.")
-                                 .arg(e.path);
+                                 .arg(shownFileName(e.path));
                 }
             } else {
                 for (const JournalRow& r : j->rows) {
@@ -297,7 +300,7 @@ QStringList SourceWriteSet::settle(Entry& e, engine::Database& db) {
                 }
                 notes << QStringLiteral("%1: the rows of an interrupted run of number were taken back out of the "
                                         "register.")
-                             .arg(e.path);
+                             .arg(shownFileName(e.path));
             }
         } else if (rowsIn && nowDigest != j->newDigest) {
             // Someone else's text stands there now; the handlers never landed.
@@ -306,7 +309,7 @@ QStringList SourceWriteSet::settle(Entry& e, engine::Database& db) {
             }
             notes << QStringLiteral("%1 changed after an interrupted run of number; its rows were taken back out of "
                                     "the register.")
-                         .arg(e.path);
+                         .arg(shownFileName(e.path));
         }
         write.commit();
     }
@@ -333,8 +336,8 @@ void SourceWriteSet::read() {
             fail(e->path, QStringLiteral("is not a file"));
         }
         if (e->read.st_size > vbsource::kMaxModuleBytes) {
-            throw Failure(QStringLiteral("'%1' is larger than %2 MB, far more than any module holds; it was not read.")
-                              .arg(e->path)
+            throw Failure(QStringLiteral("%1 is larger than %2 MB, far more than any module holds; it was not read.")
+                              .arg(quotedFileName(e->path))
                               .arg(vbsource::kMaxModuleBytes / (1024 * 1024)));
         }
         if (m_mode == Mode::Write &&
@@ -366,7 +369,7 @@ void SourceWriteSet::prepare(const QString& project) {
             copy =
                 Fd(::openat(e.dir.get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (!copy && (errno != EEXIST || attempt > 100)) {
-                throw Failure(QStringLiteral("Could not save '%1': %2.").arg(e.path, reason(errno)));
+                throw Failure(QStringLiteral("Could not save %1: %2.").arg(quotedFileName(e.path), reason(errno)));
             }
         }
         e.copyName = name;
@@ -375,21 +378,22 @@ void SourceWriteSet::prepare(const QString& project) {
         const int err = errno;
         if (!written || ::fchmod(copy.get(), e.read.st_mode & 07777) != 0 ||
             (::fchown(copy.get(), e.read.st_uid, e.read.st_gid) != 0 && ::geteuid() == 0)) {
-            throw Failure(QStringLiteral("Could not save '%1': %2.").arg(e.path, reason(written ? errno : err)));
+            throw Failure(
+                QStringLiteral("Could not save %1: %2.").arg(quotedFileName(e.path), reason(written ? errno : err)));
         }
         step("sync");
         if (::fsync(copy.get()) != 0) {
-            throw Failure(QStringLiteral("Could not save '%1': %2.").arg(e.path, reason(errno)));
+            throw Failure(QStringLiteral("Could not save %1: %2.").arg(quotedFileName(e.path), reason(errno)));
         }
-        SourceJournal j{project, name, contentDigest(m_files[i].bytes), contentDigest(e.newBytes), e.rows};
+        SourceJournal j{project, e.name, name, contentDigest(m_files[i].bytes), contentDigest(e.newBytes), e.rows};
         step("journal");
         if (::ftruncate(e.journal.get(), 0) != 0 || !writeAll(e.journal.get(), j.text())) {
-            throw Failure(QStringLiteral("Could not save '%1': %2.").arg(e.path, reason(errno)));
+            throw Failure(QStringLiteral("Could not save %1: %2.").arg(quotedFileName(e.path), reason(errno)));
         }
         e.ours = true;
         step("sync");
         if (::fsync(e.journal.get()) != 0 || ::fsync(e.dir.get()) != 0) {
-            throw Failure(QStringLiteral("Could not save '%1': %2.").arg(e.path, reason(errno)));
+            throw Failure(QStringLiteral("Could not save %1: %2.").arg(quotedFileName(e.path), reason(errno)));
         }
     }
 }
@@ -403,9 +407,8 @@ void SourceWriteSet::checkUnchanged() const {
                           ::fstat(e.source.get(), &held) == 0 && sameFile(there, e.read) && sameFile(held, e.read);
         const std::optional<QByteArray> bytes = same ? readAll(e.source.get()) : std::nullopt;
         if (!bytes || *bytes != m_files[i].bytes) {
-            throw Failure(
-                QStringLiteral("'%1' was changed by another program while number worked; nothing was changed.")
-                    .arg(e.path));
+            throw Failure(QStringLiteral("%1 was changed by another program while number worked; nothing was changed.")
+                              .arg(quotedFileName(e.path)));
         }
     }
 }
@@ -415,7 +418,7 @@ std::optional<std::size_t> SourceWriteSet::replace(QString& failure) {
         Entry& e = *m_entries[m_staged[k]];
         step("rename");
         if (::renameat(e.dir.get(), e.copyName.constData(), e.dir.get(), e.name.constData()) != 0) {
-            failure = QStringLiteral("Could not save '%1': %2.").arg(e.path, reason(errno));
+            failure = QStringLiteral("Could not save %1: %2.").arg(quotedFileName(e.path), reason(errno));
             return k;
         }
         e.copyName.clear();

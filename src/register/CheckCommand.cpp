@@ -1,17 +1,13 @@
 #include "core/RegisterCheck.h"
 #include "core/SourceWriteSet.h"
 #include "platform/Failure.h"
+#include "platform/PathBytes.h"
 #include "register/Commands.h"
-#include "register/PathBytes.h"
 #include "register/SourceFiles.h"
 #include "register/TextCells.h"
 #include "store/StoreState.h"
 #include "vbsource/ModuleReader.h"
 
-#include <QFile>
-
-#include <algorithm>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -57,10 +53,7 @@ int runCheck(const CommandLine& line, const StoreLocation& store, Output& out, O
     {
         // What an interrupted run of number left is settled first, so that files and rows agree.
         engine::Database db = engine::Database::open(store.address);
-        // number never writes a file whose name is no UTF-8, so such a file has nothing to settle.
-        std::vector<QString> writable;
-        std::copy_if(sources.files.begin(), sources.files.end(), std::back_inserter(writable), isUtf8Path);
-        SourceWriteSet interrupted(writable, SourceWriteSet::Mode::SettleOnly);
+        SourceWriteSet interrupted(sources.files, SourceWriteSet::Mode::SettleOnly);
         for (const QString& note : interrupted.settleInterrupted(db)) {
             err << note << '\n';
         }
@@ -70,7 +63,7 @@ int runCheck(const CommandLine& line, const StoreLocation& store, Output& out, O
     for (const QString& file : sources.files) {
         const std::optional<QByteArray> bytes = readFileBytes(file, vbsource::kMaxModuleBytes);
         if (!bytes) {
-            throw UsageError(QStringLiteral("cannot read '%1'").arg(file));
+            throw UsageError(QStringLiteral("cannot read %1").arg(quotedFileName(file)));
         }
         checker.read(file, *bytes);
     }

@@ -4,9 +4,9 @@
 #include "core/ProjectWrite.h"
 #include "core/SourceWriteSet.h"
 #include "platform/Failure.h"
+#include "platform/PathBytes.h"
 #include "register/Commands.h"
 #include "register/NumberRun.h"
-#include "register/PathBytes.h"
 #include "register/SourceEdit.h"
 #include "register/SourceFiles.h"
 #include "register/TextCells.h"
@@ -15,7 +15,6 @@
 #include "vbsource/ModuleReader.h"
 #include "vbsource/Windows1252.h"
 
-#include <QFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -75,7 +74,7 @@ std::vector<Edit> planEdits(const std::vector<SourceFile>& files, const QString&
             continue;
         }
         SourceEdit edit(file.bytes);
-        ModulePlan plan = planModuleHandlers(file.lines, file.bare.toNumber, typed, file.path, next,
+        ModulePlan plan = planModuleHandlers(file.lines, file.bare.toNumber, typed, shownFileName(file.path), next,
                                              shape ? &*shape : nullptr, vbsource::decodeWindows1252(file.module.name));
         edit.apply(plan.edits, file.path);
         edits.push_back({index, &file, std::move(edit), std::move(plan.handlers)});
@@ -86,7 +85,7 @@ std::vector<Edit> planEdits(const std::vector<SourceFile>& files, const QString&
 void printHandlers(const Edit& e, const QString& verb, Output& notes) {
     for (const PlannedHandler& h : e.handlers) {
         notes << QStringLiteral("%1:%2: %3 %4 %5 err_%6\n")
-                     .arg(e.file->path)
+                     .arg(shownFileName(e.file->path))
                      .arg(h.procedure->headerLine + 1)
                      .arg(keyword(h.procedure->kind), printable(h.name), verb, decimalText(h.number));
     }
@@ -112,7 +111,8 @@ void takeBack(engine::Database& db, SourceWriteSet& set, std::size_t index, cons
     undo.commit();
     set.abandonFrom(index);
     for (const auto& [path, rows] : back) {
-        err << QStringLiteral("'%1' was not changed, and its numbers were taken back out of the register.\n").arg(path);
+        err << QStringLiteral("%1 was not changed, and its numbers were taken back out of the register.\n")
+                   .arg(quotedFileName(path));
     }
 }
 
@@ -189,14 +189,6 @@ int runNumberWithSteps(const CommandLine& line, const StoreLocation& store, Outp
         notes << left << '\n';
     }
 
-    for (const QString& path : sources.files) {
-        // The writers of files know names by Qt's decoding, which cannot give back bytes that are no UTF-8.
-        if (!isUtf8Path(path)) {
-            throw Failure(QStringLiteral("%1 cannot be rewritten: its name is not UTF-8; nothing was changed.")
-                              .arg(shownFileName(path)));
-        }
-    }
-
     engine::Database db = engine::Database::open(store.address);
     // Each file's lock is held from before it is read until it is replaced, so a run that waited
     // plans from the text the one before it wrote.
@@ -211,7 +203,10 @@ int runNumberWithSteps(const CommandLine& line, const StoreLocation& store, Outp
     std::size_t wanted = 0;
     for (const SourceFile& file : files) {
         for (const SkippedProcedure& skip : file.bare.skipped) {
-            notes << QStringLiteral("%1:%2: skipped: %3\n").arg(file.path).arg(skip.headerLine + 1).arg(skip.why);
+            notes << QStringLiteral("%1:%2: skipped: %3\n")
+                         .arg(shownFileName(file.path))
+                         .arg(skip.headerLine + 1)
+                         .arg(skip.why);
         }
         wanted += file.bare.toNumber.size();
     }
@@ -226,7 +221,7 @@ int runNumberWithSteps(const CommandLine& line, const StoreLocation& store, Outp
         const Variant project = storedProjectSpelling(db, Variant(typed));
         for (const Edit& e : planEdits(files, typed, nextFreeNumber(db, project), projectTemplate(db, typed))) {
             printHandlers(e, QStringLiteral("would get"), notes);
-            out << e.edit.unifiedDiff(QFile::encodeName(e.file->path));
+            out << e.edit.unifiedDiff(pathToBytes(e.file->path));
         }
         return status::Ok;
     }

@@ -1,5 +1,6 @@
 #include "register/RowFormats.h"
 
+#include "platform/Utf8.h"
 #include "register/FieldWords.h"
 #include "register/RegisterRows.h"
 #include "register/TextCells.h"

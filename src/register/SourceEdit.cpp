@@ -1,6 +1,7 @@
 #include "register/SourceEdit.h"
 
 #include "platform/Failure.h"
+#include "platform/PathBytes.h"
 #include "register/TextCells.h"
 #include "vbsource/Windows1252.h"
 
@@ -59,9 +60,9 @@ void SourceEdit::apply(const std::vector<vbsource::TextEdit>& edits, const QStri
         for (const QString& line : e.newLines) {
             const auto bytes = vbsource::encodeWindows1252(line);
             if (!bytes) {
-                throw Failure(QStringLiteral("'%1' cannot hold the line \"%2\" in its code page, Windows-1252; nothing "
+                throw Failure(QStringLiteral("%1 cannot hold the line \"%2\" in its code page, Windows-1252; nothing "
                                              "was changed.")
-                                  .arg(file, printable(line)));
+                                  .arg(quotedFileName(file), printable(line)));
             }
             lines.push_back(*bytes);
         }

@@ -1,7 +1,7 @@
 #include "register/SourceFiles.h"
 
+#include "platform/PathBytes.h"
 #include "register/CommandLine.h"
-#include "register/PathBytes.h"
 #include "register/TextCells.h"
 #include "vbsource/ProjectFile.h"
 

@@ -1,6 +1,6 @@
 #include "register/TextCells.h"
 
-#include "register/PathBytes.h"
+#include "platform/Utf8.h"
 
 #include <QByteArray>
 #include <QList>
@@ -64,74 +64,16 @@ private:
     std::array<std::string, 256> with_;
 };
 
-/// The length of the valid UTF-8 sequence at text[i], or 0 when the byte there begins none.
-std::size_t sequenceAt(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80; // the bounds of the second byte rule out overlongs, surrogates and > U+10FFFF
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high) {
-        return 0;
-    }
-    for (std::size_t k = i + 2; k < i + length; ++k) {
-        if (!isContinuation(text[k])) {
-            return 0;
-        }
-    }
-    return length;
-}
-
-/// The first byte of text that begins no valid UTF-8 sequence; text.size() when there is none.
-std::size_t firstInvalid(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t length = sequenceAt(text, i);
-        if (length == 0) {
-            return i;
-        }
-        i += length;
-    }
-    return text.size();
-}
-
 } // namespace
 
-std::size_t utf8SequenceAt(std::string_view text, std::size_t at) {
-    return sequenceAt(text, at);
-}
-
-bool isValidUtf8(std::string_view text) {
-    return firstInvalid(text) == text.size();
-}
-
 std::string_view validUtf8(std::string_view text, std::string& scratch) {
-    std::size_t bad = firstInvalid(text);
+    std::size_t bad = utf8FirstInvalid(text);
     if (bad == text.size()) {
         return text;
     }
     scratch.assign(text.substr(0, bad));
     for (std::size_t i = bad; i < text.size();) {
-        const std::size_t length = sequenceAt(text, i);
+        const std::size_t length = utf8SequenceAt(text, i);
         if (length == 0) {
             scratch.append("\uFFFD");
             ++i;
@@ -176,57 +118,6 @@ void appendPrintable(std::string& out, std::string_view utf8) {
     }
     const QByteArray shown = printable(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))).toUtf8();
     out.append(shown.constData(), static_cast<std::size_t>(shown.size()));
-}
-
-QString shownFileName(const QByteArray& path) {
-    const std::string_view bytes(path.constData(), static_cast<std::size_t>(path.size()));
-    const auto isPlainCharacter = [](char32_t c) {
-        return c >= 0x20 && c != 0x7f && c != ':' && c != '"' && c != '\\' &&
-               QChar::category(c) != QChar::Other_Control && QChar::category(c) != QChar::Other_Format &&
-               QChar::category(c) != QChar::Separator_Line && QChar::category(c) != QChar::Separator_Paragraph;
-    };
-    bool plain = isValidUtf8(bytes);
-    const QString text = QString::fromUtf8(path);
-    if (plain) {
-        for (const char32_t c : text.toUcs4()) {
-            plain = plain && isPlainCharacter(c);
-        }
-    }
-    if (plain) {
-        return text;
-    }
-    static const char kHex[] = "0123456789abcdef";
-    QString shown = QStringLiteral("\"");
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t length = sequenceAt(bytes, i);
-        if (length == 0) {
-            const auto u = static_cast<unsigned char>(bytes[i]);
-            shown += QStringLiteral("\\x") + QLatin1Char(kHex[u >> 4]) + QLatin1Char(kHex[u & 0xf]);
-            ++i;
-            continue;
-        }
-        const QString character = QString::fromUtf8(bytes.data() + i, static_cast<qsizetype>(length));
-        const char32_t c = character.toUcs4().value(0);
-        i += length;
-        if (c == '\\' || c == '"') {
-            shown += QLatin1Char('\\') + character;
-        } else if (c == '\n') {
-            shown += QStringLiteral("\\n");
-        } else if (c == '\r') {
-            shown += QStringLiteral("\\r");
-        } else if (c == '\t') {
-            shown += QStringLiteral("\\t");
-        } else if (c == ':' || isPlainCharacter(c)) {
-            shown += character;
-        } else {
-            shown += QStringLiteral("\\u%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0'));
-        }
-    }
-    return shown + QLatin1Char('"');
-}
-
-QString shownFileName(const QString& path) {
-    return shownFileName(pathToBytes(path));
 }
 
 void appendFitted(std::string& out, std::string_view text, int width, bool rightAligned) {

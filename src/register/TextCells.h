@@ -10,10 +10,6 @@
 // byte, so that every output stays valid in its format.
 namespace tw::reg {
 
-/// Whether text is valid UTF-8 (no overlong form, no surrogate, nothing beyond U+10FFFF).
-bool isValidUtf8(std::string_view text);
-/// The length of the valid UTF-8 sequence that begins at text[at]; 0 when the byte there begins none.
-std::size_t utf8SequenceAt(std::string_view text, std::size_t at);
 /// text itself when it is valid UTF-8; else a copy made in scratch with U+FFFD for each byte that
 /// begins no valid sequence.
 std::string_view validUtf8(std::string_view text, std::string& scratch);
@@ -23,12 +19,6 @@ std::string_view validUtf8(std::string_view text, std::string& scratch);
 QString printable(const QString& text);
 /// The same for UTF-8; bytes that need no escape are copied as they are.
 void appendPrintable(std::string& out, std::string_view utf8);
-
-/// A file name as a FILE:LINE: line shows it, the way compilers do: as it is when it is plain, else
-/// in quotation marks with \\, \", \n, \r, \t, \uXXXX for other control and format characters and
-/// \xNN for each byte that is no UTF-8. Plain: valid UTF-8 without those characters, ':' or '"'.
-QString shownFileName(const QByteArray& path);
-QString shownFileName(const QString& path);
 
 /// The text padded or cut to width characters; a cut text ends in an ellipsis. Right-aligned
 /// when asked.

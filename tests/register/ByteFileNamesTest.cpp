@@ -1,5 +1,5 @@
+#include "platform/PathBytes.h"
 #include "register/Output.h"
-#include "register/PathBytes.h"
 #include "register/StoreTool.h"
 #include "support/TempDirTest.h"
 
@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -43,7 +45,7 @@ ToolRun runTool(const QList<QByteArray>& args) {
         reg::Output err(errFile.get());
         QStringList texts;
         for (const QByteArray& a : args) {
-            texts << reg::pathFromBytes(a);
+            texts << pathFromBytes(a);
         }
         run.status = runStoreTool(texts, out, err);
     }
@@ -70,7 +72,7 @@ void PrintTo(const NameCase& c, std::ostream* os) {
 
 class ByteFileNameTest : public test::TempDirTest, public ::testing::WithParamInterface<NameCase> {};
 
-TEST_P(ByteFileNameTest, IsReadAndReportedEscapedAndNeverRewrittenUnderAnotherName) {
+TEST_P(ByteFileNameTest, IsReadAndReportedEscaped) {
     makeStore();
     const QByteArray file = QFile::encodeName(dir()) + '/' + kName;
     {
@@ -83,7 +85,7 @@ TEST_P(ByteFileNameTest, IsReadAndReportedEscapedAndNeverRewrittenUnderAnotherNa
     const ToolRun run = runTool(GetParam().args);
     EXPECT_EQ(run.status, GetParam().status) << run.err.toStdString();
     EXPECT_TRUE((run.out + run.err).contains(GetParam().says)) << run.out.toStdString() << run.err.toStdString();
-    EXPECT_EQ(reg::readFileBytes(reg::pathFromBytes(file)), QByteArray(kUnregistered));
+    EXPECT_EQ(readFileBytes(pathFromBytes(file)), QByteArray(kUnregistered));
     // Qt's listing skips names that are no UTF-8; the system's does not.
     int modules = 0;
     for (const auto& entry : std::filesystem::directory_iterator(QFile::encodeName(dir()).toStdString())) {
@@ -97,19 +99,67 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NameCase{"CheckFolder", {"check", "--project=Demo", "."}, 1, "\"./caf\\xe9.bas\":2: unregistered: err_32767"},
         NameCase{"CheckNamed", {"check", "--project=Demo", kName}, 1, "\"caf\\xe9.bas\":2: unregistered: err_32767"},
-        NameCase{"CheckNamedMissing", {"check", "--project=Demo", "caf\xe8.bas"}, 2, "'caf\\xe8.bas' is not there"},
-        NameCase{"NumberNamed",
-                 {"number", "--project=Demo", kName},
-                 1,
-                 "\"caf\\xe9.bas\" cannot be rewritten: its name is not UTF-8"}),
+        NameCase{"CheckNamedMissing", {"check", "--project=Demo", "caf\xe8.bas"}, 2, "'caf\\xe8.bas' is not there"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct NumberCase {
+    const char* name;
+    QList<QByteArray> args;
+    QByteArray says;
+    bool rewritten;
+};
+
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ByteFileNameNumberTest : public test::TempDirTest, public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(ByteFileNameNumberTest, IsRewrittenUnderItsOwnBytes) {
+    makeStore();
+    const QString file = pathFromBytes(QFile::encodeName(dir()) + '/' + kName);
+    const QByteArray bare = "Attribute VB_Name = \"Cafe\"\r\nSub First()\r\n    Beep\r\nEnd Sub\r\n";
+    test::writeFile(file, bare);
+
+    const ToolRun run = runTool(GetParam().args);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE((run.out + run.err).contains(GetParam().says)) << run.out.toStdString() << run.err.toStdString();
+    if (GetParam().rewritten) {
+        EXPECT_TRUE(test::readFile(file).contains("    On Error GoTo err_32767\r\n"));
+        // The row is in: the number the file now holds is registered.
+        const ToolRun check = runTool({"check", "--project=Demo", kName});
+        EXPECT_EQ(check.status, 0) << check.out.toStdString() << check.err.toStdString();
+    } else {
+        EXPECT_EQ(test::readFile(file), bare);
+    }
+    // Qt's listing skips names that are no UTF-8; the system's does not.
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(QFile::encodeName(dir()).toStdString())) {
+        if (entry.is_regular_file() && entry.path().filename() != "Tallowin.mdb") {
+            beside.push_back(entry.path().filename().string());
+        }
+    }
+    EXPECT_EQ(beside, std::vector<std::string>{kName.toStdString()}) << "no file under another name, nothing left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Number, ByteFileNameNumberTest,
+    ::testing::Values(
+        NumberCase{"Named", {"number", "--project=Demo", kName}, "\"caf\\xe9.bas\":2: Sub First gets err_32767", true},
+        NumberCase{
+            "InFolder", {"number", "--project=Demo", "."}, "\"./caf\\xe9.bas\":2: Sub First gets err_32767", true},
+        NumberCase{"DryRunDiff",
+                   {"number", "--project=Demo", "--dry-run", kName},
+                   "--- a/caf\xe9.bas\t\n+++ b/caf\xe9.bas\t\n",
+                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PathBytesTest, EveryNameComesBackByteForByte) {
     for (const QByteArray& name :
          {QByteArray("plain.bas"), QByteArray("caf\xe9.bas"), QByteArray("\xff\xfe"), QByteArray("cut\xc3"),
           QByteArray("\xc3\xa9\xe9"), QByteArray("\xed\xa0\x80"), QByteArray("\xf0\x9f\x98\x80")}) {
-        EXPECT_EQ(reg::pathToBytes(reg::pathFromBytes(name)), name) << name.toHex().toStdString();
-        EXPECT_EQ(reg::isUtf8Path(reg::pathFromBytes(name)), QString::fromUtf8(name).toUtf8() == name);
+        EXPECT_EQ(pathToBytes(pathFromBytes(name)), name) << name.toHex().toStdString();
+        EXPECT_EQ(isUtf8Path(pathFromBytes(name)), QString::fromUtf8(name).toUtf8() == name);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/Engine.h"
+#include "platform/PathBytes.h"
 #include "support/ProgramRun.h"
 #include "support/TempDirTest.h"
 
@@ -12,9 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace tw {
@@ -89,9 +92,10 @@ protected:
                 problems += "the row " + std::to_string(n) + " stands in no file; ";
             }
         }
-        for (const QString& f : QDir(dir()).entryList(QDir::Files | QDir::Hidden)) {
-            if (f.contains(QStringLiteral(".trapwise-"))) {
-                problems += "left beside the sources: " + f.toStdString() + "; ";
+        // Qt's listing skips names that are no UTF-8; the system's does not.
+        for (const auto& entry : std::filesystem::directory_iterator(QFile::encodeName(dir()).toStdString())) {
+            if (const std::string f = entry.path().filename().string(); f.find(".trapwise-") != std::string::npos) {
+                problems += "left beside the sources: " + f + "; ";
             }
         }
         return problems;
@@ -249,7 +253,8 @@ TEST_F(NumberSafetyTest, ASourceGivenAsALinkHasTheFileItPointsAtNumberedAndStays
 
 struct KillCase {
     const char* name;
-    bool byCheck; // the interrupted run is settled by check, else by number
+    bool byCheck;  // the interrupted run is settled by check, else by number
+    bool byteName; // the first file's name is no UTF-8; both runs are given the folder
 };
 
 void PrintTo(const KillCase& c, std::ostream* os) {
@@ -259,12 +264,15 @@ void PrintTo(const KillCase& c, std::ostream* os) {
 class KilledRunTest : public NumberSafetyTest, public ::testing::WithParamInterface<KillCase> {};
 
 TEST_P(KilledRunTest, AtEveryStepTheNextCommandLeavesFilesAndRowsInAgreement) {
-    const QStringList files{QStringLiteral("A.bas"), QStringLiteral("B.bas")};
+    const QStringList files{GetParam().byteName ? pathFromBytes("caf\xe9.bas") : QStringLiteral("A.bas"),
+                            QStringLiteral("B.bas")};
+    // A name that is no UTF-8 reaches another program's arguments only as bytes, which QProcess does not pass.
+    const QStringList given = GetParam().byteName ? QStringList{QStringLiteral(".")} : files;
     const QByteArray a = module(1, "A");
     const QByteArray b = module(2, "B");
     writeFile(path(files[0]), a);
     writeFile(path(files[1]), b);
-    const test::ProgramRun whole = numberAt(QStringLiteral("any"), 0, QStringLiteral("die"), files);
+    const test::ProgramRun whole = numberAt(QStringLiteral("any"), 0, QStringLiteral("die"), given);
     ASSERT_EQ(whole.exitCode, 0) << whole.err.toStdString();
     const long steps = whole.err.section(QStringLiteral("steps "), -1).trimmed().toLong();
     ASSERT_GT(steps, 10);
@@ -276,11 +284,11 @@ TEST_P(KilledRunTest, AtEveryStepTheNextCommandLeavesFilesAndRowsInAgreement) {
         writeFile(path(files[0]), a);
         writeFile(path(files[1]), b);
 
-        const test::ProgramRun killed = numberAt(QStringLiteral("any"), n, QStringLiteral("die"), files);
+        const test::ProgramRun killed = numberAt(QStringLiteral("any"), n, QStringLiteral("die"), given);
         ASSERT_EQ(killed.exitCode, 99) << killed.err.toStdString();
         QStringList next = {GetParam().byCheck ? QStringLiteral("check") : QStringLiteral("number"),
                             QStringLiteral("--project=Demo")};
-        next += files;
+        next += given;
         const test::ProgramRun settled = tool(next);
         ASSERT_NE(settled.exitCode, 3) << settled.err.toStdString();
 
@@ -292,7 +300,9 @@ TEST_P(KilledRunTest, AtEveryStepTheNextCommandLeavesFilesAndRowsInAgreement) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settled, KilledRunTest,
-                         ::testing::Values(KillCase{"ByCheck", true}, KillCase{"ByNumber", false}),
+                         ::testing::Values(KillCase{"ByCheck", true, false}, KillCase{"ByNumber", false, false},
+                                           KillCase{"ByteNameByCheck", true, true},
+                                           KillCase{"ByteNameByNumber", false, true}),
                          [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
 } // namespace

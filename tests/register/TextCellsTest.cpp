@@ -1,3 +1,4 @@
+#include "platform/PathBytes.h"
 #include "register/TextCells.h"
 #include "register/Wildcard.h"
 

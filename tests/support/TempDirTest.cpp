@@ -1,21 +1,31 @@
 #include "support/TempDirTest.h"
 
 #include "platform/Failure.h"
+#include "platform/PathBytes.h"
+#include "platform/Utf8.h"
 #include "store/Schema.h"
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
 namespace tw::test {
 
 QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return readFileBytes(path).value_or(QByteArray());
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
+    // By the name's bytes, so that a test can make a file whose name is no UTF-8.
+    const int fd = ::open(pathToBytes(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << shownFileName(path).toStdString();
+    const ssize_t written = ::write(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    ::close(fd);
+    ASSERT_EQ(written, bytes.size());
 }
 
 QString failureOf(const std::function<void()>& action) {
@@ -49,6 +59,13 @@ void TempDirTest::SetUp() {
 void TempDirTest::TearDown() {
     m_noChoice.reset();
     QDir::setCurrent(m_oldCwd);
+    // Qt's listing skips names that are no UTF-8, so the folder's removal would leave them.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(QFile::encodeName(dir()).toStdString(), error)) {
+        if (!isValidUtf8(entry.path().filename().native())) {
+            std::filesystem::remove_all(entry.path(), error);
+        }
+    }
     if (m_hadWindir) {
         qputenv("WINDIR", m_oldWindir);
     } else {

@@ -1,7 +1,9 @@
-#include "register/PathBytes.h"
+#include "platform/PathBytes.h"
 
 #include "platform/Failure.h"
-#include "register/TextCells.h"
+#include "platform/Utf8.h"
+
+#include <QList>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,7 +12,7 @@
 #include <cerrno>
 #include <string_view>
 
-namespace tw::reg {
+namespace tw {
 
 namespace {
 
@@ -75,6 +77,62 @@ bool isUtf8Path(const QString& path) {
     return std::none_of(path.cbegin(), path.cend(), isEscapedByte);
 }
 
+QString shownFileName(const QByteArray& path) {
+    const std::string_view bytes(path.constData(), static_cast<std::size_t>(path.size()));
+    const auto isPlainCharacter = [](char32_t c) {
+        return c >= 0x20 && c != 0x7f && c != ':' && c != '"' && c != '\\' &&
+               QChar::category(c) != QChar::Other_Control && QChar::category(c) != QChar::Other_Format &&
+               QChar::category(c) != QChar::Separator_Line && QChar::category(c) != QChar::Separator_Paragraph;
+    };
+    bool plain = isValidUtf8(bytes);
+    const QString text = QString::fromUtf8(path);
+    if (plain) {
+        for (const char32_t c : text.toUcs4()) {
+            plain = plain && isPlainCharacter(c);
+        }
+    }
+    if (plain) {
+        return text;
+    }
+    static const char kHex[] = "0123456789abcdef";
+    QString shown = QStringLiteral("\"");
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = utf8SequenceAt(bytes, i);
+        if (length == 0) {
+            const auto u = static_cast<unsigned char>(bytes[i]);
+            shown += QStringLiteral("\\x") + QLatin1Char(kHex[u >> 4]) + QLatin1Char(kHex[u & 0xf]);
+            ++i;
+            continue;
+        }
+        const QString character = QString::fromUtf8(bytes.data() + i, static_cast<qsizetype>(length));
+        const char32_t c = character.toUcs4().value(0);
+        i += length;
+        if (c == '\\' || c == '"') {
+            shown += QLatin1Char('\\') + character;
+        } else if (c == '\n') {
+            shown += QStringLiteral("\\n");
+        } else if (c == '\r') {
+            shown += QStringLiteral("\\r");
+        } else if (c == '\t') {
+            shown += QStringLiteral("\\t");
+        } else if (c == ':' || isPlainCharacter(c)) {
+            shown += character;
+        } else {
+            shown += QStringLiteral("\\u%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return shown + QLatin1Char('"');
+}
+
+QString shownFileName(const QString& path) {
+    return shownFileName(pathToBytes(path));
+}
+
+QString quotedFileName(const QString& path) {
+    const QString shown = shownFileName(path);
+    return shown.startsWith(QLatin1Char('"')) ? shown : QLatin1Char('\'') + shown + QLatin1Char('\'');
+}
+
 std::optional<QByteArray> readFileBytes(const QString& path, qint64 limit) {
     const Descriptor file(::open(pathToBytes(path).constData(), O_RDONLY | O_CLOEXEC));
     const int fd = file.fd;
@@ -103,4 +161,4 @@ std::optional<QByteArray> readFileBytes(const QString& path, qint64 limit) {
     }
 }
 
-} // namespace tw::reg
+} // namespace tw
