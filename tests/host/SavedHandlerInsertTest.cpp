@@ -430,26 +430,52 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapedCase{"EmptySub", crlf({"Attribute VB_Name = \"modLedger\"", "Sub Tidy()", "End Sub"}), 1}),
     [](const ::testing::TestParamInfo<ShapedCase>& info) { return std::string(info.param.name); });
 
-using TemplateInsertRefusalTest = TemplateInsertFixture;
+struct RefusedCase {
+    const char* name;
+    QByteArray module;
+    int caretLine;
+    const char* option; // clicked in the exit-statement frame before the save; none: the window's own
+    const char* said;
+};
 
-TEST_F(TemplateInsertRefusalTest, AnEndLineWithAStatementBeforeEndIsRefusedAndNothingChanges) {
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TemplateInsertRefusalTest : public TemplateInsertFixture, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(TemplateInsertRefusalTest, IsSaidAndNothingChanges) {
+    const RefusedCase& c = GetParam();
     keepTemplate();
     const QString shaped = path(QStringLiteral("modLedger.bas"));
-    writeFile(shaped, crlf({"Attribute VB_Name = \"modLedger\"", "Sub Post()", "    x = 1: End Sub"}));
+    writeFile(shaped, c.module);
     ASSERT_TRUE(window->openFile(shaped));
-    caretTo(1);
+    caretTo(c.caretLine);
     FrmMain* w = startHandler();
     ASSERT_NE(w, nullptr);
+    if (c.option != nullptr) {
+        w->control<QRadioButton>(c.option)->click();
+    }
     ASSERT_TRUE(saveCopyExit(w));
 
     ASSERT_TRUE(activate(window.get()));
     QTest::keyClick(window->activePane(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
 
     ASSERT_EQ(boxes.shown.size(), 1U);
-    EXPECT_TRUE(boxes.shown[0].text.contains(QLatin1String("Post has a statement before End")))
-        << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.contains(QLatin1String(c.said))) << boxes.shown[0].text.toStdString();
     EXPECT_FALSE(window->activePane()->document()->isModified());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Procedures, TemplateInsertRefusalTest,
+    ::testing::Values(RefusedCase{"AStatementBeforeEndOnItsLine",
+                                  crlf({"Attribute VB_Name = \"modLedger\"", "Sub Post()", "    x = 1: End Sub"}), 1,
+                                  nullptr, "Post has a statement before End"},
+                      RefusedCase{"AnExitThatDoesNotLeaveIt",
+                                  crlf({"Attribute VB_Name = \"modLedger\"", "Function Total()", "    Total = 1",
+                                        "End Function"}),
+                                  2, "Option17", "ends in Exit Sub, which does not leave the Function Total"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tw::test
