@@ -26,16 +26,35 @@ HandlerFacts recordFacts(const CustErrRecord& r) {
     return f;
 }
 
+std::optional<HandlerTemplate> shapeOf(std::optional<engine::Database>& db, const CustErrRecord& record) {
+    if (!db || !db->isOpen()) {
+        return std::nullopt;
+    }
+    return projectTemplate(*db, record.Project.isNull() ? QString() : record.Project.toText());
+}
+
 } // namespace
 
 QString handlerText(std::optional<engine::Database>& db, const CustErrRecord& record) {
-    if (db && db->isOpen()) {
-        const QString project = record.Project.isNull() ? QString() : record.Project.toText();
-        if (const auto shape = projectTemplate(*db, project)) {
-            return shape->pasteText(recordFacts(record));
-        }
+    if (const auto shape = shapeOf(db, record)) {
+        return shape->pasteText(recordFacts(record));
     }
     return BuildHandlerSnippet(record);
+}
+
+vbext::CopiedHandler copiedHandler(std::optional<engine::Database>& db, const CustErrRecord& record,
+                                   const QString& kind) {
+    vbext::CopiedHandler copied{record.CustFunctionName, {}, kind, std::nullopt};
+    const auto shape = shapeOf(db, record);
+    if (!shape) {
+        copied.text = BuildHandlerSnippet(record);
+        return copied;
+    }
+    const HandlerFacts f = recordFacts(record);
+    copied.text = shape->pasteText(f);
+    copied.shape =
+        vbext::CopiedTemplate{shape->text(), f.number, f.project, f.kind, f.exit, f.message, f.title, f.style};
+    return copied;
 }
 
 } // namespace tw

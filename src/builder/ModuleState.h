@@ -23,6 +23,8 @@ struct ModuleState {
     /// The procedure the environment's caret was in when the window loaded; a new handler for it
     /// ends with the exit statement that leaves its kind.
     std::optional<vbext::CodeProcedure> CaretProcedure;
+    /// What the last save put on the clipboard, as the environment is told of it.
+    std::optional<vbext::CopiedHandler> SavedHandler;
 };
 
 /// The kind of the procedure the caret was in, when that is the procedure of this name; else empty.

@@ -153,9 +153,11 @@ SaveOutcome SaveCopyHandler(HandlerContext& ctx, const std::function<void()>& be
         ctx.state.NewHandlerNumber.reset();
 
         std::optional<engine::Database> store(std::move(db));
-        const QString snippet = handlerText(store, r);
+        vbext::CopiedHandler copied = copiedHandler(store, r, caretKindOf(ctx.state, r.CustFunctionName));
+        const QString snippet = copied.text;
         ctx.clipboard.Clear();
         ctx.clipboard.SetText(snippet);
+        ctx.state.SavedHandler = std::move(copied);
         if (saved == SaveOutcome::SavedUnderNextNumber) {
             ctx.state.HandlerSnippet = snippet;
             // The list then shows the row just saved beside the one that took the number.

@@ -96,4 +96,35 @@ std::vector<vbsource::TextEdit> planTemplateHandler(const QStringList& lines, co
     return {std::move(head), std::move(tail)};
 }
 
+vbsource::HandlerPlan planTemplateHandlerInto(const QStringList& lines, const QString& procedure, int caretLine,
+                                              const QString& kind, const HandlerTemplate& handler, HandlerFacts facts) {
+    const QByteArray text = lines.join(QLatin1Char('\n')).toUtf8();
+    const vbsource::Module module =
+        vbsource::readModule(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    const auto chosen = vbsource::procedureNamed(module, procedure, caretLine, kind);
+    if (const auto* refusal = std::get_if<vbsource::Refusal>(&chosen)) {
+        return *refusal;
+    }
+    const vbsource::Procedure& p = *std::get<const vbsource::Procedure*>(chosen);
+    if (auto refusal = vbsource::procedureRefusal(lines, p)) {
+        return *std::move(refusal);
+    }
+    const auto fromUtf8 = [](std::string_view s) {
+        return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+    };
+    if (!vbsource::exitLeaves(facts.exit.toStdString(), p.kind)) {
+        return vbsource::Refusal{
+            QStringLiteral("The handler ends in %1, which does not leave the %2 %3; choose %4 in Trapwise, nothing "
+                           "was inserted.")
+                .arg(facts.exit, fromUtf8(vbsource::keywordOf(p.kind)), fromUtf8(p.name),
+                     fromUtf8(vbsource::exitStatementOf(p.kind)))};
+    }
+    facts.module = fromUtf8(module.name);
+    try {
+        return planTemplateHandler(lines, p, handler, facts);
+    } catch (const Failure& f) {
+        return vbsource::Refusal{f.text()};
+    }
+}
+
 } // namespace tw

@@ -21,4 +21,11 @@ namespace tw {
 std::vector<vbsource::TextEdit> planTemplateHandler(const QStringList& lines, const vbsource::Procedure& procedure,
                                                     const HandlerTemplate& handler, const HandlerFacts& facts);
 
+/// A template's handler put into the procedure of that name, chosen and refused as planHandlerInto
+/// chooses and refuses (kind and caret as there); also refused, changing nothing, when the facts'
+/// exit statement does not leave that procedure or the handler cannot go into it. {Module} is the
+/// VB_Name of the module the lines hold; the other tokens are the facts'.
+vbsource::HandlerPlan planTemplateHandlerInto(const QStringList& lines, const QString& procedure, int caretLine,
+                                              const QString& kind, const HandlerTemplate& handler, HandlerFacts facts);
+
 } // namespace tw

@@ -1,5 +1,6 @@
 #include "host/HostWindow.h"
 
+#include "core/TemplateInsertion.h"
 #include "host/AddInManagerDialog.h"
 #include "host/CodePane.h"
 #include "host/EditableFile.h"
@@ -45,6 +46,28 @@ QStringList linesOf(const QTextDocument& document) {
         lines << b.text();
     }
     return lines;
+}
+
+/// Where a template's handler goes in the copied row's procedure; a kept template that reads no
+/// longer is refused with the place of its fault.
+vbsource::HandlerPlan templatePlan(const QStringList& lines, int caret, const vbext::CopiedHandler& copied) {
+    const vbext::CopiedTemplate& shape = *copied.shape;
+    const auto parsed = HandlerTemplate::parse(shape.text);
+    if (const auto* problem = std::get_if<TemplateProblem>(&parsed)) {
+        return Refusal{QStringLiteral("The project's handler template is refused (%1); nothing was inserted.")
+                           .arg(problem->text())};
+    }
+    HandlerFacts facts;
+    facts.number = shape.number;
+    facts.procedure = copied.procedure;
+    facts.project = shape.project;
+    facts.kind = shape.kind;
+    facts.exit = shape.exit;
+    facts.message = shape.message;
+    facts.title = shape.title;
+    facts.style = shape.style;
+    return planTemplateHandlerInto(lines, copied.procedure, caret, copied.kind, std::get<HandlerTemplate>(parsed),
+                                   facts);
 }
 
 /// Applies the edits as one step of the undo history, the last first so that each edit's line
@@ -319,9 +342,11 @@ void HostWindow::insertErrorHandler() {
     const QStringList lines = linesOf(*pane->document());
     const int caret = pane->textCursor().blockNumber();
     // A handler the add-in stored belongs to its row's procedure, wherever the caret is now.
-    const auto plan = m_copiedHandler && m_copiedHandler->text == clip
-                          ? planHandlerInto(lines, m_copiedHandler->procedure, caret, clip, m_copiedHandler->kind)
-                          : planHandlerInsertion(lines, caret, clip);
+    const bool copied = m_copiedHandler && m_copiedHandler->text == clip;
+    const auto plan = !copied ? planHandlerInsertion(lines, caret, clip)
+                      : m_copiedHandler->shape
+                          ? templatePlan(lines, caret, *m_copiedHandler)
+                          : planHandlerInto(lines, m_copiedHandler->procedure, caret, clip, m_copiedHandler->kind);
     if (const auto* refusal = std::get_if<Refusal>(&plan)) {
         m_boxes.MsgBox(refusal->message, style::Exclamation, kHostTitle);
         return;

@@ -49,12 +49,28 @@ struct CodeProcedure {
     QString name;
 };
 
+/// The project's template a copied handler was made from, and what its tokens stood for; the module
+/// is the one the handler goes into.
+struct CopiedTemplate {
+    QString text;
+    std::int64_t number = 0;
+    QString project;
+    /// Sub, Function or Property.
+    QString kind;
+    QString exit;
+    QString message;
+    QString title;
+    std::int64_t style = 0;
+};
+
 /// A handler the add-in stored and put on the clipboard: its text and the procedure its row names.
 struct CopiedHandler {
     QString procedure;
     QString text;
     /// The procedure's kind ("Property Let") when the add-in knows it, else empty.
     QString kind;
+    /// Set when the text is a template's handler, whose lines go where the template puts them.
+    std::optional<CopiedTemplate> shape;
 };
 
 class Application {

@@ -18,6 +18,10 @@ int runCopy(const CommandLine& line, const StoreLocation&, Output& out, Output&)
     out << QStringLiteral("Copied %1 of \"%2\" and %3 of \"%4\" from '%5' to '%6'.\n")
                .arg(rows(copied.customErrors), kCustomErrorsTable, rows(copied.vbErrors), kVBErrorsTable,
                     printable(from.shown()), printable(to.shown()));
+    // A line of its own, so that the first reads as it always has.
+    out << QStringLiteral("Copied %1 %2.\n")
+               .arg(copied.templates)
+               .arg(copied.templates == 1 ? "handler template" : "handler templates");
     return status::Ok;
 }
 
@@ -29,7 +33,8 @@ const CommandEntry& copyCommand() {
         "copy FROM TO",
         "Copies every row of both tables from one store to another, each a folder holding Tallowin.mdb or\n"
         "a server, in one transaction: the target gets all of them or none. The target must hold both\n"
-        "tables (make it with create) and no row; a target that holds rows is refused.\n",
+        "tables (make it with create) and no row; a target that holds rows is refused. The handler\n"
+        "templates go with them, and a second line says how many.\n",
         {},
         StoreArgument::None,
         0,

@@ -224,9 +224,8 @@ void FrmMainBehaviour::connectMenus() {
 
 void FrmMainBehaviour::tellHostOfTheCopiedHandler() {
     const std::shared_ptr<vbext::Application> host = m_app.host ? m_app.host() : nullptr;
-    if (host) {
-        const CustErrRecord& r = m_ctx.record();
-        host->HandlerCopied({r.CustFunctionName, BuildHandlerSnippet(r), caretKindOf(m_ctx.state, r.CustFunctionName)});
+    if (host && m_ctx.state.SavedHandler) {
+        host->HandlerCopied(*m_ctx.state.SavedHandler);
     }
 }
 

@@ -168,7 +168,8 @@ std::vector<TextEdit> placeHandler(const QStringList& lines, const Procedure& p,
     return edits;
 }
 
-/// Why a procedure takes no handler, whatever the handler; none when it can take one.
+} // namespace
+
 std::optional<Refusal> procedureRefusal(const QStringList& lines, const Procedure& p) {
     const QString name = text(p.name);
     if (p.skipped) {
@@ -205,8 +206,6 @@ std::optional<Refusal> procedureRefusal(const QStringList& lines, const Procedur
     }
     return std::nullopt;
 }
-
-} // namespace
 
 HandlerPlan planHandler(const QStringList& lines, const Procedure& p, const QString& handlerText) {
     if (auto refusal = procedureRefusal(lines, p)) {
@@ -245,10 +244,8 @@ HandlerPlan planHandlerInsertion(const QStringList& lines, int caretLine, const 
     return planHandler(lines, *p, handlerText);
 }
 
-HandlerPlan planHandlerInto(const QStringList& lines, const QString& procedure, int caretLine,
-                            const QString& handlerText, const QString& kind) {
-    QByteArray text;
-    const Module module = readLines(lines, text);
+std::variant<const Procedure*, Refusal> procedureNamed(const Module& module, const QString& procedure, int caretLine,
+                                                       const QString& kind) {
     const auto named = [&](const Procedure& p) {
         return QString::fromUtf8(p.name.data(), static_cast<qsizetype>(p.name.size()))
                    .compare(procedure, Qt::CaseInsensitive) == 0;
@@ -267,8 +264,7 @@ HandlerPlan planHandlerInto(const QStringList& lines, const QString& procedure, 
         }
     }
     if (first != nullptr) {
-        const Procedure* chosen = ofKind != nullptr ? ofKind : atCaret != nullptr && named(*atCaret) ? atCaret : first;
-        return planHandler(lines, *chosen, handlerText);
+        return ofKind != nullptr ? ofKind : atCaret != nullptr && named(*atCaret) ? atCaret : first;
     }
     return Refusal{
         atCaret == nullptr
@@ -276,6 +272,17 @@ HandlerPlan planHandlerInto(const QStringList& lines, const QString& procedure, 
             : QStringLiteral("The handler is for %1, which is not in this file, and the caret is in %2; nothing "
                              "was inserted.")
                   .arg(procedure, QString::fromUtf8(atCaret->name.data(), qsizetype(atCaret->name.size())))};
+}
+
+HandlerPlan planHandlerInto(const QStringList& lines, const QString& procedure, int caretLine,
+                            const QString& handlerText, const QString& kind) {
+    QByteArray text;
+    const Module module = readLines(lines, text);
+    const auto chosen = procedureNamed(module, procedure, caretLine, kind);
+    if (const auto* refusal = std::get_if<Refusal>(&chosen)) {
+        return *refusal;
+    }
+    return planHandler(lines, *std::get<const Procedure*>(chosen), handlerText);
 }
 
 } // namespace tw::vbsource

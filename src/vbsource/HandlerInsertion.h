@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -30,6 +31,14 @@ HandlerPlan planHandler(const QStringList& lines, const Procedure& p, const QStr
 
 /// The same for the procedure that holds caretLine (0-based); refuses when none does.
 HandlerPlan planHandlerInsertion(const QStringList& lines, int caretLine, const QString& handlerText);
+
+/// Why the procedure takes no handler, whatever the handler's text (the refusals of planHandler that
+/// concern the procedure alone); none when it can take one.
+std::optional<Refusal> procedureRefusal(const QStringList& lines, const Procedure& p);
+
+/// The procedure of the module planHandlerInto puts a handler into, or why there is none.
+std::variant<const Procedure*, Refusal> procedureNamed(const Module& module, const QString& procedure, int caretLine,
+                                                       const QString& kind = {});
 
 /// The same for the procedure of that name (letter case ignored): of the procedures of that name
 /// (a Property Get and its Let share one), the first of that kind when a kind ("Property Let") is

@@ -1,4 +1,5 @@
 #include "builder/LoadRecord.h"
+#include "store/HandlerTemplates.h"
 #include "support/MainWindowTest.h"
 
 #include <QTest>
@@ -120,6 +121,29 @@ TEST_P(NumberClashTest, AnsweringYesSavesUnderTheNextNumberAtOnceAndKeepsTheOthe
     EXPECT_EQ(procedureOf(32767), QStringLiteral("CalcTotal"));
     EXPECT_EQ(procedureOf(32766), QStringLiteral("PrintInvoice"));
     EXPECT_EQ(clipboardText(), expected);
+}
+
+TEST_P(NumberClashTest, YesPutsTheProjectsTemplateWithTheNextNumberOnTheClipboard) {
+    {
+        engine::Database db = engine::Database::open(m_store);
+        templates::set(db, QStringLiteral("Billing"),
+                       QStringLiteral("On Error GoTo {Label}\n{Body}\n{Label}:\n    Log \"{Procedure}\", "
+                                      "\"{Message}\", {Number}\n    {Exit}\n"));
+    }
+    open();
+    startHandler(QStringLiteral("PrintInvoice"));
+    savedElsewhere(32767, QStringLiteral("CalcTotal"));
+    m_boxes.shown.clear();
+    m_boxes.answers = {answer::Yes};
+
+    trigger("mnuSaveCopyExit");
+    settle();
+
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_EQ(procedureOf(32766), QStringLiteral("PrintInvoice"));
+    EXPECT_EQ(clipboardText(), QStringLiteral("On Error GoTo err_32766") + CR + CR + QStringLiteral("err_32766:") + CR +
+                                   QStringLiteral("    Log \"PrintInvoice\", \"Refer to Error number 32766 \", 32766") +
+                                   CR + QStringLiteral("    Exit Function"));
 }
 
 // The number offered is what was free when the clash was found; Yes takes the one free when the

@@ -5,7 +5,10 @@
 #include "host/CodePane.h"
 #include "host/HostWindow.h"
 #include "platform/ClassRegistry.h"
+#include "platform/Engine.h"
+#include "store/HandlerTemplates.h"
 #include "support/FakeSeams.h"
+#include "support/ProgramRun.h"
 #include "support/RawSqlite.h"
 #include "support/TempDirTest.h"
 #include "ui/FrmMain.h"
@@ -15,6 +18,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
@@ -344,6 +349,133 @@ TEST_F(SavedHandlerInsertTest, OtherTextOnTheClipboardGoesWhereTheCaretIs) {
         << text.toStdString();
     EXPECT_TRUE(text.contains("Public Sub PostInvoice()\r\n    Posted = True\r\n")) << text.toStdString();
 }
+
+// A comment above On Error, a head of two lines and an indentation of its own.
+const QString kLogTemplate = QStringLiteral("' {Number}: {Module}.{Procedure}\r\n"
+                                            "On Error GoTo {Label}\r\n"
+                                            "{Body}\r\n"
+                                            "{Label}:\r\n"
+                                            "  LogError Err.Number, Err.Description, \"{Module}.{Procedure}\", Erl\r\n"
+                                            "  {Exit}\r\n");
+
+struct ShapedCase {
+    const char* name;
+    QByteArray module;
+    int caretLine;
+};
+
+void PrintTo(const ShapedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TemplateInsertFixture : public SavedHandlerInsertFixture {
+protected:
+    void keepTemplate() {
+        engine::Database db = engine::Database::open(store);
+        templates::set(db, QStringLiteral("Billing"), kLogTemplate);
+    }
+    test::ProgramRun tool(const QStringList& args) {
+        return runProgram(QStringLiteral(TRAPWISE_STORE_EXE), dir(), args, 60000);
+    }
+};
+
+class TemplateInsertTest : public TemplateInsertFixture, public ::testing::WithParamInterface<ShapedCase> {};
+
+TEST_P(TemplateInsertTest, InsertWritesWhatNumberWritesAndCheckIsClean) {
+    const ShapedCase& c = GetParam();
+    keepTemplate();
+    // number gets a store of its own with the same template, so that it gives the same number.
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("numbered"))));
+    ASSERT_TRUE(QFile::copy(store, path(QStringLiteral("numbered/Tallowin.mdb"))));
+    writeFile(path(QStringLiteral("numbered/modLedger.bas")), c.module);
+    const QString shaped = path(QStringLiteral("modLedger.bas"));
+    writeFile(shaped, c.module);
+    ASSERT_TRUE(window->openFile(shaped));
+    caretTo(c.caretLine);
+    FrmMain* w = startHandler();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(saveCopyExit(w));
+
+    insertAndSave();
+
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text.toStdString();
+    const test::ProgramRun number =
+        tool({QStringLiteral("number"), QStringLiteral("--store=numbered"), QStringLiteral("--project=Billing"),
+              QStringLiteral("numbered/modLedger.bas")});
+    ASSERT_EQ(number.exitCode, 0) << number.err.toStdString();
+    const QByteArray numbered = readFile(path(QStringLiteral("numbered/modLedger.bas")));
+    ASSERT_TRUE(numbered.contains("' 32767: modLedger.")) << numbered.toStdString();
+    EXPECT_EQ(readFile(shaped).toStdString(), numbered.toStdString());
+    const test::ProgramRun check =
+        tool({QStringLiteral("check"), QStringLiteral("--project=Billing"), QStringLiteral("modLedger.bas")});
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
+    EXPECT_TRUE(check.out.isEmpty()) << check.out.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Procedures, TemplateInsertTest,
+    ::testing::Values(ShapedCase{"TabIndentedSub",
+                                 crlf({"Attribute VB_Name = \"modLedger\"", "Option Explicit", "Public Sub Post()",
+                                       "\tPosted = True", "End Sub"}),
+                                 3},
+                      ShapedCase{"FunctionWithAttributeThatEndsInItsExit",
+                                 crlf({"Attribute VB_Name = \"modLedger\"", "Public Function Total() As Long",
+                                       "Attribute Total.VB_Description = \"The sum\"", "    Total = 2",
+                                       "    Exit Function", "End Function"}),
+                                 3},
+                      ShapedCase{"LineNumberedPropertyGet",
+                                 crlf({"Attribute VB_Name = \"modLedger\"", "Private mRate As Long",
+                                       "Public Property Get Rate() As Long", "10      Rate = mRate", "End Property"}),
+                                 3},
+                      ShapedCase{"EmptySub", crlf({"Attribute VB_Name = \"modLedger\"", "Sub Tidy()", "End Sub"}), 1}),
+    [](const ::testing::TestParamInfo<ShapedCase>& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+    const char* name;
+    QByteArray module;
+    int caretLine;
+    const char* option; // clicked in the exit-statement frame before the save; none: the window's own
+    const char* said;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TemplateInsertRefusalTest : public TemplateInsertFixture, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(TemplateInsertRefusalTest, IsSaidAndNothingChanges) {
+    const RefusedCase& c = GetParam();
+    keepTemplate();
+    const QString shaped = path(QStringLiteral("modLedger.bas"));
+    writeFile(shaped, c.module);
+    ASSERT_TRUE(window->openFile(shaped));
+    caretTo(c.caretLine);
+    FrmMain* w = startHandler();
+    ASSERT_NE(w, nullptr);
+    if (c.option != nullptr) {
+        w->control<QRadioButton>(c.option)->click();
+    }
+    ASSERT_TRUE(saveCopyExit(w));
+
+    ASSERT_TRUE(activate(window.get()));
+    QTest::keyClick(window->activePane(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+
+    ASSERT_EQ(boxes.shown.size(), 1U);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QLatin1String(c.said))) << boxes.shown[0].text.toStdString();
+    EXPECT_FALSE(window->activePane()->document()->isModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Procedures, TemplateInsertRefusalTest,
+    ::testing::Values(RefusedCase{"AStatementBeforeEndOnItsLine",
+                                  crlf({"Attribute VB_Name = \"modLedger\"", "Sub Post()", "    x = 1: End Sub"}), 1,
+                                  nullptr, "Post has a statement before End"},
+                      RefusedCase{"AnExitThatDoesNotLeaveIt",
+                                  crlf({"Attribute VB_Name = \"modLedger\"", "Function Total()", "    Total = 1",
+                                        "End Function"}),
+                                  2, "Option17", "ends in Exit Sub, which does not leave the Function Total"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tw::test

@@ -1,12 +1,20 @@
 #include "lsp/LanguageServer.h"
 
+#include "platform/Engine.h"
+#include "store/HandlerTemplates.h"
+#include "support/ProgramRun.h"
+#include "support/RawSqlite.h"
 #include "support/StoreRows.h"
 #include "support/TempDirTest.h"
 
+#include <QDir>
+#include <QFile>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,10 +140,18 @@ protected:
             {{"textDocument",
               {{"uri", uri}, {"languageId", "vb"}, {"version", 3}, {"text", "Sub Pay()\n    x = 1\nEnd Sub\n"}}}});
     }
+    /// Opens a document of its own beside Pay.bas; gives its URI.
+    std::string open(const QString& name, const std::string& text) {
+        const std::string other = QUrl::fromLocalFile(path(name)).toString().toStdString();
+        client.notify("textDocument/didOpen",
+                      {{"textDocument", {{"uri", other}, {"languageId", "vb"}, {"version", 1}, {"text", text}}}});
+        return other;
+    }
     /// Runs the action and answers the edit it asks for; gives the answer to the command.
-    Json insertHandler(int id, bool apply) {
+    Json insertHandler(int id, bool apply) { return insertHandlerInto(id, uri, 0, apply); }
+    Json insertHandlerInto(int id, const std::string& into, int header, bool apply) {
         client.request(id, "workspace/executeCommand",
-                       {{"command", "trapwise.insertHandler"}, {"arguments", {uri, 0}}});
+                       {{"command", "trapwise.insertHandler"}, {"arguments", {into, header}}});
         const Json edit = client.last("workspace/applyEdit");
         EXPECT_FALSE(edit.is_null());
         lastEdit = edit;
@@ -177,6 +193,120 @@ TEST_F(HandlerActionTest, TheEditNamesTheVersionAndItsPlaces) {
     EXPECT_EQ(edits[1]["newText"], "    Exit Sub\n\nerr_32767:\n    MsgBox \"Refer to Error number 32767 \" & Error$ , "
                                    "0,\"Payroll\"\n    Exit Sub\n");
 }
+
+/// The text with the protocol's edits of one document applied; positions count UTF-16 units.
+std::string applied(const std::string& text, const Json& edits) {
+    const QString before = QString::fromStdString(text);
+    std::vector<qsizetype> starts{0};
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (before.at(i) == QLatin1Char('\n')) {
+            starts.push_back(i + 1);
+        }
+    }
+    const auto offset = [&](const Json& at) {
+        return starts.at(at["line"].get<std::size_t>()) + at["character"].get<qsizetype>();
+    };
+    std::vector<Json> ordered(edits.begin(), edits.end());
+    std::sort(ordered.begin(), ordered.end(),
+              [&](const Json& a, const Json& b) { return offset(a["range"]["start"]) > offset(b["range"]["start"]); });
+    QString after = before;
+    for (const Json& e : ordered) {
+        const qsizetype from = offset(e["range"]["start"]);
+        after.replace(from, offset(e["range"]["end"]) - from, QString::fromStdString(e["newText"].get<std::string>()));
+    }
+    return after.toStdString();
+}
+
+// Property procedures leave by Exit Property, both before the label and at the handler's end, and
+// their row keeps that exit.
+TEST_F(HandlerActionTest, APropertyLeavesByExitPropertyAtBothPlaces) {
+    const std::string rate =
+        open(QStringLiteral("Rate.cls"), "Property Get Rate() As Long\n    Rate = 1\nEnd Property\n");
+    const Json answer = insertHandlerInto(2, rate, 0, true);
+    EXPECT_EQ(answer["result"]["numbers"], Json::array({32767}));
+    const Json edits = lastEdit["params"]["edit"]["documentChanges"][0]["edits"];
+    ASSERT_EQ(edits.size(), 2u);
+    EXPECT_EQ(edits[0]["newText"], "    On Error GoTo err_32767\n");
+    EXPECT_EQ(edits[1]["newText"], "    Exit Property\n\nerr_32767:\n    MsgBox \"Refer to Error number 32767 \" & "
+                                   "Error$ , 0,\"Payroll\"\n    Exit Property\n");
+    const test::RawDb db = test::openRaw(m_store);
+    EXPECT_EQ(test::columnRaw(db.get(), QStringLiteral("SELECT CustErrEF FROM [Custom Error Numbers]")),
+              std::vector<std::optional<QString>>{QStringLiteral("4")});
+}
+
+// The project's stored template shapes the handler exactly as number writes it into the same text.
+TEST_F(HandlerActionTest, TheProjectsTemplateGivesWhatNumberWrites) {
+    {
+        engine::Database db = engine::Database::open(m_store);
+        templates::set(db, QStringLiteral("Payroll"),
+                       QStringLiteral("' {Module}.{Procedure}\nOn Error GoTo {Label}\n{Body}\n{Label}:\n  LogError "
+                                      "Err.Number, \"{Module}.{Procedure}\", Erl\n  Resume Next\n"));
+    }
+    const std::string text =
+        "Attribute VB_Name = \"modPay\"\r\nFunction Net() As Long\r\n\tNet = 2\r\nEnd Function\r\n";
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("numbered"))));
+    ASSERT_TRUE(QFile::copy(m_store, path(QStringLiteral("numbered/Tallowin.mdb"))));
+    test::writeFile(path(QStringLiteral("numbered/modPay.bas")), QByteArray::fromStdString(text));
+    const std::string pay = open(QStringLiteral("modPay.bas"), text);
+
+    insertHandlerInto(2, pay, 1, true);
+
+    const test::ProgramRun number =
+        test::runProgram(QStringLiteral(TRAPWISE_STORE_EXE), dir(),
+                         {QStringLiteral("number"), QStringLiteral("--store=numbered"),
+                          QStringLiteral("--project=Payroll"), QStringLiteral("numbered/modPay.bas")},
+                         60000);
+    ASSERT_EQ(number.exitCode, 0) << number.err.toStdString();
+    const QByteArray numbered = test::readFile(path(QStringLiteral("numbered/modPay.bas")));
+    ASSERT_TRUE(numbered.contains("\t' modPay.Net\r\n")) << numbered.toStdString();
+    EXPECT_EQ(applied(text, lastEdit["params"]["edit"]["documentChanges"][0]["edits"]), numbered.toStdString());
+}
+
+struct RefusedNameCase {
+    const char* name;
+    std::string project;
+    std::string text;
+    std::string shown;
+};
+
+void PrintTo(const RefusedNameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RefusedNameTest : public test::TempDirTest, public ::testing::WithParamInterface<RefusedNameCase> {};
+
+// A name that would carry a control character into the row or the code gets an error answer and a
+// message, and neither an edit nor a row.
+TEST_P(RefusedNameTest, IsAnsweredWithAnErrorAndAMessageAndChangesNothing) {
+    const RefusedNameCase& c = GetParam();
+    const QString store = makeStore();
+    Client client;
+    client.initialize(Json::object(), {{"store", dir().toStdString()}, {"project", c.project}});
+    const std::string uri = QUrl::fromLocalFile(path(QStringLiteral("Pay.bas"))).toString().toStdString();
+    client.notify("textDocument/didOpen",
+                  {{"textDocument", {{"uri", uri}, {"languageId", "vb"}, {"version", 1}, {"text", c.text}}}});
+
+    client.request(2, "workspace/executeCommand", {{"command", "trapwise.insertHandler"}, {"arguments", {uri, 0}}});
+
+    const Json error = client.answerTo(2)["error"];
+    ASSERT_TRUE(error.is_object()) << client.answerTo(2).dump();
+    EXPECT_EQ(error["code"], -32803);
+    EXPECT_NE(error["message"].get<std::string>().find(c.shown), std::string::npos) << error.dump();
+    const Json message = client.last("window/showMessage");
+    ASSERT_FALSE(message.is_null());
+    EXPECT_EQ(message["params"]["type"], 1);
+    EXPECT_NE(message["params"]["message"].get<std::string>().find(c.shown), std::string::npos) << message.dump();
+    EXPECT_TRUE(client.last("workspace/applyEdit").is_null());
+    EXPECT_EQ(test::countAllRows(store), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RefusedNameTest,
+    ::testing::Values(RefusedNameCase{"ProjectWithALineBreak", "Pay\rKill CurDir", "Sub Pay()\n    x = 1\nEnd Sub\n",
+                                      "The project name \"Pay\\rKill CurDir\""},
+                      RefusedNameCase{"ProcedureWithAControlCharacter", "Payroll",
+                                      "Sub Pay\u0081()\n    x = 1\nEnd Sub\n", "The procedure name \"Pay\\u0081\""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tw::lsp

@@ -1,3 +1,6 @@
+#include "platform/Engine.h"
+#include "store/HandlerTemplates.h"
+#include "store/Schema.h"
 #include "support/ProgramRun.h"
 #include "support/StoreOfKind.h"
 #include "support/TempDirTest.h"
@@ -5,6 +8,9 @@
 #include <QDir>
 
 #include <memory>
+#include <optional>
+#include <ostream>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -107,6 +113,49 @@ TEST_P(TemplateCommandTest, NumberWritesTheProjectsTemplateAndCheckIsThenClean) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TemplateCommandTest, test::kBothStores, test::storeKindName);
+
+struct CopyCase {
+    const char* name;
+    std::vector<std::optional<QString>> kept; // nothing: the store's own
+    QString said;
+};
+
+void PrintTo(const CopyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TemplateCopyTest : public test::TempDirTest, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(TemplateCopyTest, CopySaysHowManyTemplatesItCopied) {
+    {
+        const QString from = makeStore();
+        engine::Database db = engine::Database::open(from);
+        for (const std::optional<QString>& project : GetParam().kept) {
+            templates::set(db, project, QStringLiteral("On Error GoTo {Label}\n{Body}\n{Label}:\n{Exit}\n"));
+        }
+    }
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("to"))));
+    createStore(path(QStringLiteral("to/Tallowin.mdb")));
+    const test::ProgramRun copy =
+        test::runProgram(QStringLiteral(TRAPWISE_STORE_EXE), dir(),
+                         {QStringLiteral("copy"), QStringLiteral("."), QStringLiteral("to")}, 60000);
+    EXPECT_EQ(copy.exitCode, 0) << copy.err.toStdString();
+    const QStringList lines = copy.out.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3) << copy.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Copied 0 rows of \"Custom Error Numbers\"")))
+        << lines[0].toStdString();
+    EXPECT_EQ(lines[1], GetParam().said);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, TemplateCopyTest,
+                         ::testing::Values(CopyCase{"None", {}, QStringLiteral("Copied 0 handler templates.")},
+                                           CopyCase{"OneProjects",
+                                                    {QStringLiteral("Billing")},
+                                                    QStringLiteral("Copied 1 handler template.")},
+                                           CopyCase{"TheStoresAndAProjects",
+                                                    {std::nullopt, QStringLiteral("Billing")},
+                                                    QStringLiteral("Copied 2 handler templates.")}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tw
