@@ -1,5 +1,5 @@
-#include "platform/PathBytes.h"
 #include "register/TextCells.h"
+#include "platform/PathBytes.h"
 #include "register/Wildcard.h"
 
 #include <gtest/gtest.h>
