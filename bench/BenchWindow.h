@@ -28,6 +28,27 @@ public:
     int shown = 0;
 };
 
+/// Notes each paint of a widget.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            painted = true;
+        }
+        return false;
+    }
+    /// Runs events until the next paint; false when none comes.
+    bool waitForPaint() {
+        painted = false;
+        for (int i = 0; i < 100000 && !painted; ++i) {
+            QCoreApplication::processEvents();
+        }
+        return painted;
+    }
+    bool painted = false;
+};
+
 /// The main window over the benchmark store, shown once and loaded, with the boxes it shows.
 template <class Boxes> struct MainWindow {
     MainWindow() {

@@ -6,7 +6,9 @@
 // projects beside the statements the window ran, replayed on bare SQLite; find NUMBER at 1,065,526
 // rows beside the same statement bare. The server is the throw-away one TRAPWISE_BENCH_SERVER names,
 // or one this program starts and stops itself.
+#include "BenchServer.h"
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 
 #include "builder/ModuleState.h"
 #include "core/CustErrRecord.h"
@@ -15,7 +17,6 @@
 #include "platform/Engine.h"
 #include "platform/MessageBoxes.h"
 #include "platform/pg/PgConnection.h"
-#include "platform/pg/PgHandles.h"
 #include "platform/pg/PgMaintenance.h"
 #include "platform/pg/SqlDialect.h"
 #include "register/RegisterRows.h"
@@ -54,6 +55,12 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using bench::CountingBoxes;
+using bench::PaintWatch;
+using bench::Raw;
+using bench::rawConnection;
+using bench::rawExec;
+using bench::RawResult;
 using tw::Variant;
 using tw::engine::pg::PgConnection;
 
@@ -71,17 +78,6 @@ std::string shown(double value, const char* unit) {
     std::snprintf(text, sizeof text, "%.3g %s", value, unit);
     return text;
 }
-
-/// Counts the boxes instead of showing them: a benchmark that shows a box has failed.
-class CountingBoxes : public tw::MessageBoxes {
-public:
-    int MsgBox(const QString& text, int, const QString&) override {
-        ++shown;
-        std::fprintf(stderr, "box: %s\n", qPrintable(text));
-        return tw::answer::OK;
-    }
-    int shown = 0;
-};
 
 // ---------------------------------------------------------------------------------------------
 // Pairs, interleaved.
@@ -238,26 +234,6 @@ ServerStore& serverStore(int projects) {
 
 // ---------------------------------------------------------------------------------------------
 // The window.
-
-/// Notes each paint of a widget.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget* w) { w->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) {
-            painted = true;
-        }
-        return false;
-    }
-    bool waitForPaint() {
-        painted = false;
-        for (int i = 0; i < 100000 && !painted; ++i) {
-            QCoreApplication::processEvents();
-        }
-        return painted;
-    }
-    bool painted = false;
-};
 
 /// Points the window's choice of store at a folder or a server.
 void chooseStore(const QString& store) {
@@ -531,30 +507,6 @@ void BM_FindNumber_File1M(benchmark::State& state) {
         });
 }
 
-using Raw = tw::engine::pg::detail::ConnHandle;
-using RawResult = tw::engine::pg::detail::ResultHandle;
-
-Raw rawConnection(const QString& address) {
-    const std::string a = address.toStdString();
-    Raw c(PQconnectdb(a.c_str()));
-    if (PQstatus(c.get()) != CONNECTION_OK) {
-        std::fprintf(stderr, "%s", PQerrorMessage(c.get()));
-        std::abort();
-    }
-    return c;
-}
-
-// Values go untyped, as the engine sends them, so that the server plans both alike.
-RawResult rawExec(PGconn* c, const char* sql, int n = 0, const char* const* values = nullptr) {
-    RawResult r(PQexecParams(c, sql, n, nullptr, values, nullptr, nullptr, 0));
-    const ExecStatusType s = PQresultStatus(r.get());
-    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
-        std::fprintf(stderr, "%s", PQerrorMessage(c));
-        std::abort();
-    }
-    return r;
-}
-
 void BM_FindNumber_Server1M(benchmark::State& state) {
     const QString address = serverStore(100000).address();
     tw::engine::Database db = tw::engine::Database::open(address);
@@ -782,40 +734,6 @@ BENCHMARK(BM_Clients16_OneProject)->Unit(benchmark::kMillisecond)->Iterations(kR
 BENCHMARK(BM_Clients16_DistinctProjects)->Unit(benchmark::kMillisecond)->Iterations(kRepetitions)->UseManualTime();
 BENCHMARK(BM_Clients64_DistinctProjects)->Unit(benchmark::kMillisecond)->Iterations(kRepetitions)->UseManualTime();
 
-/// A throw-away server of this program's own when none is given, stopped however main ends.
-class OwnServer {
-public:
-    OwnServer() {
-        if (!qEnvironmentVariableIsEmpty("TRAPWISE_BENCH_SERVER")) {
-            g_server = qEnvironmentVariable("TRAPWISE_BENCH_SERVER");
-            return;
-        }
-        char dir[] = "/tmp/trapwise-bench-scale.XXXXXX";
-        if (::mkdtemp(dir) == nullptr) {
-            return;
-        }
-        m_dir = dir;
-        const std::string start = "cd / && " + m_script + " start " + m_dir + " >/dev/null";
-        if (std::system(start.c_str()) != 0) {
-            m_dir.clear();
-            return;
-        }
-        g_server = QStringLiteral("postgresql:///postgres?host=%1&user=trapwise").arg(QString::fromStdString(m_dir));
-    }
-    OwnServer(const OwnServer&) = delete;
-    OwnServer& operator=(const OwnServer&) = delete;
-    ~OwnServer() {
-        if (!m_dir.empty()) {
-            const std::string stop = "cd / && " + m_script + " stop " + m_dir + " >/dev/null";
-            [[maybe_unused]] const int rc = std::system(stop.c_str());
-        }
-    }
-
-private:
-    std::string m_script = TRAPWISE_SOURCE_DIR "/scripts/test-server";
-    std::string m_dir;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -828,7 +746,8 @@ int main(int argc, char** argv) {
     const QTemporaryDir windows; // the Windows directory the windows read their settings from
     qputenv("WINDIR", windows.path().toUtf8());
     QDir::setCurrent(windows.path());
-    const OwnServer server;
+    const bench::OwnServer server("trapwise-bench-scale");
+    g_server = server.address();
     if (g_server.isEmpty()) {
         std::fprintf(stderr, "bench_scale: no throw-away server could be started\n");
         return 2;

@@ -2,13 +2,13 @@
 // engine, each beside the bare libpq statements doing the same work; and sixteen clients saving new
 // handlers for one project at once through the same save. The server's address comes from
 // TRAPWISE_BENCH_SERVER (scripts/bench starts a throw-away one).
+#include "BenchServer.h"
 #include "BenchSupport.h"
 
 #include "builder/NumberBoxes.h"
 #include "core/CustErrRecord.h"
 #include "platform/Engine.h"
 #include "platform/pg/PgConnection.h"
-#include "platform/pg/PgHandles.h"
 #include "platform/pg/PgMaintenance.h"
 #include "store/CustomErrorQueries.h"
 #include "store/ProjectSpelling.h"
@@ -24,6 +24,9 @@
 
 namespace {
 
+using bench::Raw;
+using bench::rawConnection;
+using bench::rawExec;
 using tw::Variant;
 using tw::engine::Database;
 using tw::engine::pg::PgConnection;
@@ -84,30 +87,6 @@ SaveResult saveNewHandler(Database& db, const tw::CustErrRecord& r) {
     return {true, std::nullopt};
 }
 
-using Raw = tw::engine::pg::detail::ConnHandle;
-using RawResult = tw::engine::pg::detail::ResultHandle;
-
-Raw rawConnection() {
-    const std::string a = address().toStdString();
-    Raw c(PQconnectdb(a.c_str()));
-    if (PQstatus(c.get()) != CONNECTION_OK) {
-        std::fprintf(stderr, "%s", PQerrorMessage(c.get()));
-        std::abort();
-    }
-    return c;
-}
-
-// Values go untyped, as the engine sends them, so that the server plans both alike.
-RawResult rawExec(PGconn* c, const char* sql, int n = 0, const char* const* values = nullptr) {
-    RawResult r(PQexecParams(c, sql, n, nullptr, values, nullptr, nullptr, 0));
-    const ExecStatusType s = PQresultStatus(r.get());
-    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
-        std::fprintf(stderr, "%s", PQerrorMessage(c));
-        std::abort();
-    }
-    return r;
-}
-
 constexpr const char* kBareLowest =
     "SELECT MIN(\"CustErrNum\") AS \"MinofCustErrNum\" FROM \"Custom Error Numbers\" WHERE \"Project\" = $1";
 
@@ -143,7 +122,7 @@ void BM_ServerNewHandler_Layer(benchmark::State& state) {
 
 void BM_ServerNewHandler_Bare(benchmark::State& state) {
     store();
-    const Raw c = rawConnection();
+    const Raw c = rawConnection(address());
     std::size_t i = 0;
     for (auto _ : state) {
         const std::string project = "look" + std::to_string(i++ % 100);
@@ -166,7 +145,7 @@ void BM_ServerNewHandlerCommand_Bare(benchmark::State& state) {
     store();
     std::size_t i = 0;
     for (auto _ : state) {
-        const Raw c = rawConnection();
+        const Raw c = rawConnection(address());
         const std::string project = "look" + std::to_string(i++ % 100);
         const char* values[] = {project.c_str()};
         benchmark::DoNotOptimize(rawExec(c.get(), kBareLowest, 1, values));
@@ -193,7 +172,7 @@ void BM_ServerSave_Layer(benchmark::State& state) {
 
 void BM_ServerSave_Bare(benchmark::State& state) {
     store();
-    const Raw c = rawConnection();
+    const Raw c = rawConnection(address());
     for (auto _ : state) {
         const std::int64_t n = g_bareSaves++;
         rawSave(c.get(), saveProject("Bare", n).toStdString(), std::to_string(32767 - n % 65536));
@@ -212,7 +191,7 @@ void BM_ServerSaveCommand_Layer(benchmark::State& state) {
 void BM_ServerSaveCommand_Bare(benchmark::State& state) {
     store();
     for (auto _ : state) {
-        const Raw c = rawConnection();
+        const Raw c = rawConnection(address());
         const std::int64_t n = g_bareSaves++;
         rawSave(c.get(), saveProject("Bare", n).toStdString(), std::to_string(32767 - n % 65536));
     }

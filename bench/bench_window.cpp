@@ -45,31 +45,11 @@ namespace {
 using bench::CountingBoxes;
 using bench::Fixture;
 using bench::openRaw;
+using bench::PaintWatch;
 using bench::prepareRaw;
 using bench::RawDb;
 using bench::RawStatement;
 using bench::require;
-
-/// Notes each paint of a widget.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget* w) { w->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) {
-            painted = true;
-        }
-        return false;
-    }
-    /// Runs events until the next paint; false when none comes.
-    bool waitForPaint() {
-        painted = false;
-        for (int i = 0; i < 100000 && !painted; ++i) {
-            QCoreApplication::processEvents();
-        }
-        return painted;
-    }
-    bool painted = false;
-};
 
 // ---------------------------------------------------------------------------------------------
 // The start of a program that shows a window, to its first paint: run as a child of the benchmark.

@@ -6,6 +6,7 @@
 // the server held at most, and whether every reported save is a row and every number held once.
 //
 //     load_team [DEVELOPERS [SECONDS [THINK_MS]]]        (10, 10 and 200 by default)
+#include "BenchServer.h"
 #include "core/Numbering.h"
 #include "core/ProjectWrite.h"
 #include "platform/Engine.h"
@@ -29,7 +30,6 @@
 #include <set>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -193,40 +193,6 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
 
-/// A throw-away server of this program's own when none is given, stopped however main ends.
-class OwnServer {
-public:
-    OwnServer() {
-        if (!qEnvironmentVariableIsEmpty("TRAPWISE_BENCH_SERVER")) {
-            address = qEnvironmentVariable("TRAPWISE_BENCH_SERVER");
-            return;
-        }
-        char dir[] = "/tmp/trapwise-load.XXXXXX";
-        if (::mkdtemp(dir) == nullptr) {
-            return;
-        }
-        m_dir = dir;
-        if (std::system(("cd / && " + m_script + " start " + m_dir + " >/dev/null").c_str()) != 0) {
-            m_dir.clear();
-            return;
-        }
-        address = QStringLiteral("postgresql:///postgres?host=%1&user=trapwise").arg(QString::fromStdString(m_dir));
-    }
-    OwnServer(const OwnServer&) = delete;
-    OwnServer& operator=(const OwnServer&) = delete;
-    ~OwnServer() {
-        if (!m_dir.empty()) {
-            [[maybe_unused]] const int rc =
-                std::system(("cd / && " + m_script + " stop " + m_dir + " >/dev/null").c_str());
-        }
-    }
-    QString address;
-
-private:
-    std::string m_script = TRAPWISE_SOURCE_DIR "/scripts/test-server";
-    std::string m_dir;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -238,14 +204,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: load_team [DEVELOPERS (1-150) [SECONDS (1-120) [THINK_MS]]]\n");
         return 2;
     }
-    const OwnServer server;
-    if (server.address.isEmpty()) {
+    const bench::OwnServer server("trapwise-load");
+    if (server.address().isEmpty()) {
         std::fprintf(stderr, "load_team: no throw-away server could be started\n");
         return 2;
     }
-    const QString address = QString(server.address).replace(QStringLiteral("/postgres?"), QStringLiteral("/teamload?"));
+    const QString address =
+        QString(server.address()).replace(QStringLiteral("/postgres?"), QStringLiteral("/teamload?"));
     {
-        const PgConnection admin = PgConnection::open(server.address);
+        const PgConnection admin = PgConnection::open(server.address());
         admin.exec(QStringLiteral("DROP DATABASE IF EXISTS teamload WITH (FORCE)"));
         admin.exec(QStringLiteral("CREATE DATABASE teamload"));
         const PgConnection c = PgConnection::open(address);
@@ -258,7 +225,7 @@ int main(int argc, char** argv) {
     std::atomic<bool> done{false};
     std::thread watch([&] {
         // The server's own count of its client connections, sampled.
-        const PgConnection c = PgConnection::open(server.address);
+        const PgConnection c = PgConnection::open(server.address());
         while (!done.load()) {
             const int n = static_cast<int>(
                 c.exec(
@@ -315,7 +282,7 @@ int main(int argc, char** argv) {
                 lost, twice);
     std::fflush(stdout);
     {
-        const PgConnection admin = PgConnection::open(server.address);
+        const PgConnection admin = PgConnection::open(server.address());
         admin.exec(QStringLiteral("DROP DATABASE IF EXISTS teamload WITH (FORCE)"));
     }
     return lost == 0 && twice == 0 && tally.failures == 0 ? 0 : 1;
