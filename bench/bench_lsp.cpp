@@ -69,6 +69,22 @@ private:
     }
 };
 
+/// The client's first request: the benchmark's store, on the big project.
+Json initializeOnBig() {
+    return {{"jsonrpc", "2.0"},
+            {"id", 1},
+            {"method", "initialize"},
+            {"params",
+             {{"capabilities", Json::object()},
+              {"initializationOptions", {{"store", Bench::get().dir.path().toStdString()}, {"project", "Big"}}}}}};
+}
+
+Json didOpen(const std::string& uri, const std::string& text) {
+    return {{"jsonrpc", "2.0"},
+            {"method", "textDocument/didOpen"},
+            {"params", {{"textDocument", {{"uri", uri}, {"languageId", "vb"}, {"version", 1}, {"text", text}}}}}};
+}
+
 /// A server with the big module open; what it sends is written out as the real one would be.
 struct OpenServer {
     std::size_t sentBytes = 0;
@@ -82,17 +98,8 @@ struct OpenServer {
                                    [](const std::string&) {}};
     OpenServer() {
         Bench& b = Bench::get();
-        server.handle({{"jsonrpc", "2.0"},
-                       {"id", 1},
-                       {"method", "initialize"},
-                       {"params",
-                        {{"capabilities", Json::object()},
-                         {"initializationOptions", {{"store", b.dir.path().toStdString()}, {"project", "Big"}}}}}});
-        server.handle({{"jsonrpc", "2.0"},
-                       {"method", "textDocument/didOpen"},
-                       {"params",
-                        {{"textDocument",
-                          {{"uri", b.uri}, {"languageId", "vb"}, {"version", 1}, {"text", b.text.toStdString()}}}}}});
+        server.handle(initializeOnBig());
+        server.handle(didOpen(b.uri, b.text.toStdString()));
     }
 };
 
@@ -161,19 +168,11 @@ void BM_Lsp_ThousandOpenFiles(benchmark::State& state) {
     for (auto _ : state) {
         const long before = bench::residentKiB();
         tw::lsp::LanguageServer server([](const Json&) {}, [](const std::string&) {});
-        server.handle({{"jsonrpc", "2.0"},
-                       {"id", 1},
-                       {"method", "initialize"},
-                       {"params",
-                        {{"capabilities", Json::object()},
-                         {"initializationOptions", {{"store", b.dir.path().toStdString()}, {"project", "Big"}}}}}});
+        server.handle(initializeOnBig());
         for (int f = 0; f < 1000; ++f) {
             const std::string uri =
                 QUrl::fromLocalFile(b.dir.filePath(QStringLiteral("m%1.bas").arg(f))).toString().toStdString();
-            server.handle(
-                {{"jsonrpc", "2.0"},
-                 {"method", "textDocument/didOpen"},
-                 {"params", {{"textDocument", {{"uri", uri}, {"languageId", "vb"}, {"version", 1}, {"text", text}}}}}});
+            server.handle(didOpen(uri, text));
         }
         state.counters["resident_KiB"] = static_cast<double>(bench::residentKiB() - before);
         state.counters["text_KiB"] = static_cast<double>(1000 * text.size() / 1024);
