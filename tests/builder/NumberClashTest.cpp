@@ -28,6 +28,12 @@ protected:
     void savedElsewhere(std::int64_t number, const QString& procedure) {
         insertRow(m_store, sampleRecord(QStringLiteral("Billing"), number, procedure));
     }
+    /// Save, Copy, Exit; m_boxes.shown then holds only the boxes this save showed.
+    void saveCopyExit() {
+        m_boxes.shown.clear();
+        trigger("mnuSaveCopyExit");
+        settle();
+    }
     /// Every text box of the window, by name.
     std::map<QString, QString> boxes() const {
         std::map<QString, QString> texts;
@@ -55,11 +61,9 @@ TEST_P(NumberClashTest, AnsweringNoStoresNothingAndLeavesTheWindowAsItWas) {
     savedElsewhere(32767, QStringLiteral("CalcTotal"));
     setClipboardText(QStringLiteral("pasted"));
     const auto before = boxes();
-    m_boxes.shown.clear();
     m_boxes.answers = {answer::No};
 
-    trigger("mnuSaveCopyExit");
-    settle();
+    saveCopyExit();
 
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     const QString& text = m_boxes.shown[0].text;
@@ -86,11 +90,9 @@ TEST_P(NumberClashTest, AnsweringYesSavesUnderTheNextNumberAtOnceAndKeepsTheOthe
     clickOption(17); // Exit Sub
     clickOption(9);  // Exclamation
     savedElsewhere(32767, QStringLiteral("CalcTotal"));
-    m_boxes.shown.clear();
     m_boxes.answers = {answer::Yes};
 
-    trigger("mnuSaveCopyExit");
-    settle();
+    saveCopyExit();
 
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_TRUE(m_boxes.shown[0].text.contains(QStringLiteral("That is 32766 now")))
@@ -112,9 +114,7 @@ TEST_P(NumberClashTest, AnsweringYesSavesUnderTheNextNumberAtOnceAndKeepsTheOthe
     EXPECT_EQ(clipboardText(), expected);
 
     // The row is the window's own now: saving again updates it and closes the window.
-    m_boxes.shown.clear();
-    trigger("mnuSaveCopyExit");
-    settle();
+    saveCopyExit();
     EXPECT_TRUE(m_boxes.shown.empty());
     EXPECT_TRUE(window() == nullptr);
     EXPECT_EQ(countAllRows(m_store), 2);
@@ -133,11 +133,9 @@ TEST_P(NumberClashTest, YesPutsTheProjectsTemplateWithTheNextNumberOnTheClipboar
     open();
     startHandler(QStringLiteral("PrintInvoice"));
     savedElsewhere(32767, QStringLiteral("CalcTotal"));
-    m_boxes.shown.clear();
     m_boxes.answers = {answer::Yes};
 
-    trigger("mnuSaveCopyExit");
-    settle();
+    saveCopyExit();
 
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_EQ(procedureOf(32766), QStringLiteral("PrintInvoice"));
@@ -152,11 +150,10 @@ TEST_P(NumberClashTest, YesTakesTheNumberFreeWhenTheAnswerComes) {
     open();
     startHandler(QStringLiteral("PrintInvoice"));
     savedElsewhere(32767, QStringLiteral("CalcTotal"));
-    m_boxes.shown.clear();
     m_boxes.onShow = [&] { savedElsewhere(32766, QStringLiteral("Meanwhile")); };
     m_boxes.answers = {answer::Yes};
-    trigger("mnuSaveCopyExit");
-    settle();
+
+    saveCopyExit();
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_EQ(procedureOf(32765), QStringLiteral("PrintInvoice"));
     EXPECT_EQ(boxText("txtCustErrNum"), QStringLiteral("32765"));
@@ -167,9 +164,7 @@ TEST_P(NumberClashTest, TheSameProcedureSavedElsewhereIsUpdatedWithoutAQuestion)
     open();
     startHandler(QStringLiteral("CalcTotal"));
     savedElsewhere(32767, QStringLiteral("CALCTOTAL"));
-    m_boxes.shown.clear();
-    trigger("mnuSaveCopyExit");
-    settle();
+    saveCopyExit();
     EXPECT_TRUE(m_boxes.shown.empty());
     EXPECT_TRUE(window() == nullptr);
     EXPECT_EQ(countAllRows(m_store), 1);
@@ -185,9 +180,7 @@ TEST_P(NumberClashTest, ARecordLoadedFromTheListUpdatesItsOwnRow) {
     DropOnErrNum(ctx(), 32767);
     ASSERT_EQ(boxText("txtCustFunctionName"), QStringLiteral("CalcTotal"));
     line("txtCustFunctionName")->setText(QStringLiteral("CalcGrandTotal"));
-    m_boxes.shown.clear();
-    trigger("mnuSaveCopyExit");
-    settle();
+    saveCopyExit();
     EXPECT_TRUE(m_boxes.shown.empty());
     EXPECT_EQ(countAllRows(m_store), 1);
     EXPECT_EQ(procedureOf(32767), QStringLiteral("CalcGrandTotal"));
@@ -200,9 +193,7 @@ TEST_P(NumberClashTest, AClashOnTheLastNumberSaysNoneIsLeft) {
     ASSERT_EQ(boxText("txtCustErrNum"), QStringLiteral("-32768"));
     savedElsewhere(-32768, QStringLiteral("CalcTotal"));
     const auto before = boxes();
-    m_boxes.shown.clear();
-    trigger("mnuSaveCopyExit");
-    settle();
+    saveCopyExit();
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_TRUE(m_boxes.shown[0].text.contains(QStringLiteral("\"CalcTotal\"")));
     EXPECT_TRUE(m_boxes.shown[0].text.contains(QStringLiteral("no error number left below its lowest one, -32768")))

@@ -2,6 +2,7 @@
 #include "host/HostWindow.h"
 
 #include "support/HostWindowTest.h"
+#include "support/ModuleText.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -12,21 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
-
 namespace tw::test {
 namespace {
 
 using host::HostWindow;
-
-QByteArray crlf(std::initializer_list<const char*> lines) {
-    QByteArray text;
-    for (const char* line : lines) {
-        text += line;
-        text += "\r\n";
-    }
-    return text;
-}
 
 QString handler(const char* exitStatement) {
     return QStringLiteral("On Error GoTo err_32767\r\rerr_32767:\r\tMsgBox \"Refer to Error number 32767 \" & "

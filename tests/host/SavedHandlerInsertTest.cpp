@@ -8,6 +8,7 @@
 #include "platform/Engine.h"
 #include "store/HandlerTemplates.h"
 #include "support/FakeSeams.h"
+#include "support/ModuleText.h"
 #include "support/ProgramRun.h"
 #include "support/RawSqlite.h"
 #include "support/TempDirTest.h"
@@ -28,37 +29,43 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <ostream>
 
 namespace tw::test {
 namespace {
 
-QByteArray crlf(std::initializer_list<const char*> lines) {
-    QByteArray text;
-    for (const char* line : lines) {
-        text += line;
-        text += "\r\n";
-    }
-    return text;
+const QByteArrayList kModuleLines = {"Attribute VB_Name = \"modBilling\"", // 0
+                                     "Option Explicit",                    // 1
+                                     "Public Sub PostInvoice()",           // 2
+                                     "    Posted = True",                  // 3
+                                     "End Sub",                            // 4
+                                     "Public Function Total() As Long",    // 5
+                                     "    Total = 2",                      // 6
+                                     "End Function",                       // 7
+                                     "Public Property Get Rate()",         // 8
+                                     "    Rate = mRate",                   // 9
+                                     "End Property",                       // 10
+                                     "Public Property Let Rate(ByVal r)",  // 11
+                                     "    mRate = r",                      // 12
+                                     "End Property"};                      // 13
+
+QByteArray joined(const QByteArrayList& lines) {
+    return lines.join("\r\n") + "\r\n";
 }
 
-const QByteArray kModule = crlf({"Attribute VB_Name = \"modBilling\"", // 0
-                                 "Option Explicit",                    // 1
-                                 "Public Sub PostInvoice()",           // 2
-                                 "    Posted = True",                  // 3
-                                 "End Sub",                            // 4
-                                 "Public Function Total() As Long",    // 5
-                                 "    Total = 2",                      // 6
-                                 "End Function",                       // 7
-                                 "Public Property Get Rate()",         // 8
-                                 "    Rate = mRate",                   // 9
-                                 "End Property",                       // 10
-                                 "Public Property Let Rate(ByVal r)",  // 11
-                                 "    mRate = r",                      // 12
-                                 "End Property"});                     // 13
+const QByteArray kModule = joined(kModuleLines);
 
 const char* const kMsgBox = "    MsgBox \"Refer to Error number 32767 \" & Error$ , 0,\"Billing\"";
+
+/// kModule with the window's handler around the one-line body at bodyLine, ending in exitStatement.
+QByteArray withHandler(int bodyLine, const char* exitStatement) {
+    const QByteArray exit = QByteArray("    ") + exitStatement;
+    QByteArrayList lines = kModuleLines.mid(0, bodyLine);
+    lines << "    On Error GoTo err_32767" << kModuleLines[bodyLine] << exit << ""
+          << "err_32767:" << kMsgBox << exit;
+    lines << kModuleLines.mid(bodyLine + 1);
+    return joined(lines);
+}
 
 class SavedHandlerInsertFixture : public TempDirTest {
 protected:
@@ -173,91 +180,11 @@ TEST_P(ExitFollowsTheKindTest, TheHandlerLeavesItsProcedureAtBothPlaces) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ExitFollowsTheKindTest,
-    ::testing::Values(KindCase{"Sub", 3, "Option17", "2",
-                               crlf({"Attribute VB_Name = \"modBilling\"",
-                                     "Option Explicit",
-                                     "Public Sub PostInvoice()",
-                                     "    On Error GoTo err_32767",
-                                     "    Posted = True",
-                                     "    Exit Sub",
-                                     "",
-                                     "err_32767:",
-                                     kMsgBox,
-                                     "    Exit Sub",
-                                     "End Sub",
-                                     "Public Function Total() As Long",
-                                     "    Total = 2",
-                                     "End Function",
-                                     "Public Property Get Rate()",
-                                     "    Rate = mRate",
-                                     "End Property",
-                                     "Public Property Let Rate(ByVal r)",
-                                     "    mRate = r",
-                                     "End Property"})},
-                      KindCase{"Function", 6, "Option16", "1",
-                               crlf({"Attribute VB_Name = \"modBilling\"",
-                                     "Option Explicit",
-                                     "Public Sub PostInvoice()",
-                                     "    Posted = True",
-                                     "End Sub",
-                                     "Public Function Total() As Long",
-                                     "    On Error GoTo err_32767",
-                                     "    Total = 2",
-                                     "    Exit Function",
-                                     "",
-                                     "err_32767:",
-                                     kMsgBox,
-                                     "    Exit Function",
-                                     "End Function",
-                                     "Public Property Get Rate()",
-                                     "    Rate = mRate",
-                                     "End Property",
-                                     "Public Property Let Rate(ByVal r)",
-                                     "    mRate = r",
-                                     "End Property"})},
-                      KindCase{"PropertyGet", 9, "Option22", "4",
-                               crlf({"Attribute VB_Name = \"modBilling\"",
-                                     "Option Explicit",
-                                     "Public Sub PostInvoice()",
-                                     "    Posted = True",
-                                     "End Sub",
-                                     "Public Function Total() As Long",
-                                     "    Total = 2",
-                                     "End Function",
-                                     "Public Property Get Rate()",
-                                     "    On Error GoTo err_32767",
-                                     "    Rate = mRate",
-                                     "    Exit Property",
-                                     "",
-                                     "err_32767:",
-                                     kMsgBox,
-                                     "    Exit Property",
-                                     "End Property",
-                                     "Public Property Let Rate(ByVal r)",
-                                     "    mRate = r",
-                                     "End Property"})},
+    ::testing::Values(KindCase{"Sub", 3, "Option17", "2", withHandler(3, "Exit Sub")},
+                      KindCase{"Function", 6, "Option16", "1", withHandler(6, "Exit Function")},
+                      KindCase{"PropertyGet", 9, "Option22", "4", withHandler(9, "Exit Property")},
                       // Its Get comes first and has the same name: the handler still goes into the Let.
-                      KindCase{"PropertyLet", 12, "Option22", "4",
-                               crlf({"Attribute VB_Name = \"modBilling\"",
-                                     "Option Explicit",
-                                     "Public Sub PostInvoice()",
-                                     "    Posted = True",
-                                     "End Sub",
-                                     "Public Function Total() As Long",
-                                     "    Total = 2",
-                                     "End Function",
-                                     "Public Property Get Rate()",
-                                     "    Rate = mRate",
-                                     "End Property",
-                                     "Public Property Let Rate(ByVal r)",
-                                     "    On Error GoTo err_32767",
-                                     "    mRate = r",
-                                     "    Exit Property",
-                                     "",
-                                     "err_32767:",
-                                     kMsgBox,
-                                     "    Exit Property",
-                                     "End Property"})}),
+                      KindCase{"PropertyLet", 12, "Option22", "4", withHandler(12, "Exit Property")}),
     [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
 
 using SavedHandlerInsertTest = SavedHandlerInsertFixture;

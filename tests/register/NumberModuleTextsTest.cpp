@@ -1,4 +1,5 @@
 #include "platform/Engine.h"
+#include "support/ModuleText.h"
 #include "support/ProgramRun.h"
 #include "support/TempDirTest.h"
 #include "vbsource/ModuleReader.h"
@@ -13,17 +14,15 @@
 namespace tw {
 namespace {
 
-/// Lines joined with CRLF, as the development environment writes them.
-QByteArray crlf(std::initializer_list<const char*> lines) {
-    QByteArray text;
-    for (const char* line : lines) {
-        text += line;
-        text += "\r\n";
-    }
-    return text;
-}
+using test::crlf;
 
 const QByteArray kHead = "Attribute VB_Name = \"modCase\"\r\n";
+
+/// What number writes after a body indented by indent, up to the procedure's end line.
+QByteArray handlerTail(const QByteArray& indent, const QByteArray& exit) {
+    return indent + exit + "\r\n\r\nerr_32767:\r\n" + indent +
+           "MsgBox \"Refer to Error number 32767 \" & Error$ , 0,\"P\"\r\n" + indent + exit + "\r\n";
+}
 
 struct ModuleCase {
     const char* name;
@@ -44,34 +43,33 @@ const ModuleCase kCases[] = {
      {},
      ""},
     {"BareLineNumberedProcedureGetsOneHandler", crlf({"Sub Count()", "10    x = 1", "20 End Sub"}),
-     crlf({"Sub Count()", "      On Error GoTo err_32767", "10    x = 1", "      Exit Sub", "", "err_32767:",
-           "      MsgBox \"Refer to Error number 32767 \" & Error$ , 0,\"P\"", "      Exit Sub", "20 End Sub"}),
+     crlf({"Sub Count()", "      On Error GoTo err_32767", "10    x = 1"}) + handlerTail("      ", "Exit Sub") +
+         crlf({"20 End Sub"}),
      "modCase.bas:2: Sub Count gets err_32767"},
     {"OnLocalErrorIsAHandler",
      crlf({"Function F() As Long", "    On Local Error GoTo Failed", "    F = 1", "Failed:", "End Function"}),
      {},
      ""},
     {"GoToZeroAloneIsNoHandling", crlf({"Sub Reset()", "    On Error GoTo 0", "End Sub"}),
-     crlf({"Sub Reset()", "    On Error GoTo err_32767", "    On Error GoTo 0", "    Exit Sub", "",
-           "err_32767:", "    MsgBox \"Refer to Error number 32767 \" & Error$ , 0,\"P\"", "    Exit Sub", "End Sub"}),
+     crlf({"Sub Reset()", "    On Error GoTo err_32767", "    On Error GoTo 0"}) + handlerTail("    ", "Exit Sub") +
+         crlf({"End Sub"}),
      "Sub Reset gets err_32767"},
     {"StaleLabelIsReportedAndLeftAlone",
      crlf({"Sub Old()", "    x = 1", "err_32700:", "End Sub"}),
      {},
      "modCase.bas:2: skipped: Old holds the label err_32700: but no On Error GoTo err_32700"},
     {"SubEndsInExitSubAtBothPlaces", crlf({"Sub Save()", "    x = 1", "End Sub"}),
-     crlf({"Sub Save()", "    On Error GoTo err_32767", "    x = 1", "    Exit Sub", "",
-           "err_32767:", "    MsgBox \"Refer to Error number 32767 \" & Error$ , 0,\"P\"", "    Exit Sub", "End Sub"}),
+     crlf({"Sub Save()", "    On Error GoTo err_32767", "    x = 1"}) + handlerTail("    ", "Exit Sub") +
+         crlf({"End Sub"}),
      ""},
     {"PropertyLetEndsInExitProperty",
      crlf({"Public Property Let Name(ByVal v As String)", "    m = v", "End Property"}),
-     crlf({"Public Property Let Name(ByVal v As String)", "    On Error GoTo err_32767", "    m = v",
-           "    Exit Property", "", "err_32767:", "    MsgBox \"Refer to Error number 32767 \" & Error$ , 0,\"P\"",
-           "    Exit Property", "End Property"}),
+     crlf({"Public Property Let Name(ByVal v As String)", "    On Error GoTo err_32767", "    m = v"}) +
+         handlerTail("    ", "Exit Property") + crlf({"End Property"}),
      "Property Let Name gets err_32767"},
     {"StatementOnTheEndLineStaysInTheBody", crlf({"Sub Two()", "    y = 2: End Sub ' done"}),
-     crlf({"Sub Two()", "    On Error GoTo err_32767", "    y = 2", "    Exit Sub", "", "err_32767:",
-           "    MsgBox \"Refer to Error number 32767 \" & Error$ , 0,\"P\"", "    Exit Sub", "End Sub ' done"}),
+     crlf({"Sub Two()", "    On Error GoTo err_32767", "    y = 2"}) + handlerTail("    ", "Exit Sub") +
+         crlf({"End Sub ' done"}),
      ""},
     {"ContinuedOneLineProcedureIsReportedAndLeftAlone",
      crlf({"Public Sub Log(ByVal s As String) _", "    : Debug.Print s: End Sub"}),
@@ -81,17 +79,16 @@ const ModuleCase kCases[] = {
      crlf({"Public Property Get NewEnum() As IUnknown", "Attribute NewEnum.VB_UserMemId = -4",
            "        Set NewEnum = m.[_NewEnum]", "End Property"}),
      crlf({"Public Property Get NewEnum() As IUnknown", "Attribute NewEnum.VB_UserMemId = -4",
-           "        On Error GoTo err_32767", "        Set NewEnum = m.[_NewEnum]", "        Exit Property", "",
-           "err_32767:", "        MsgBox \"Refer to Error number 32767 \" & Error$ , 0,\"P\"", "        Exit Property",
-           "End Property"}),
+           "        On Error GoTo err_32767", "        Set NewEnum = m.[_NewEnum]"}) +
+         handlerTail("        ", "Exit Property") + crlf({"End Property"}),
      ""},
     {"AlternativeHeadersGetOneHandlerAfterEndIf",
      crlf({"#If Win32 Then", "Function Ticks(ByVal a As Long) As Long", "#Else",
            "Function Ticks(ByVal a As Integer) As Integer", "#End If", "    Ticks = a", "End Function"}),
      crlf({"#If Win32 Then", "Function Ticks(ByVal a As Long) As Long", "#Else",
-           "Function Ticks(ByVal a As Integer) As Integer", "#End If", "    On Error GoTo err_32767", "    Ticks = a",
-           "    Exit Function", "", "err_32767:", "    MsgBox \"Refer to Error number 32767 \" & Error$ , 0,\"P\"",
-           "    Exit Function", "End Function"}),
+           "Function Ticks(ByVal a As Integer) As Integer", "#End If", "    On Error GoTo err_32767",
+           "    Ticks = a"}) +
+         handlerTail("    ", "Exit Function") + crlf({"End Function"}),
      "modCase.bas:3: Function Ticks gets err_32767"},
     {"OwnHandlingIsLeftAlone", crlf({"Sub Quiet()", "    On Error Resume Next", "    Kill f", "End Sub"}), {}, ""},
     {"SkipDirectiveAboveTheHeader",

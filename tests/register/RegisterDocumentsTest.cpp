@@ -2,7 +2,7 @@
 #include "platform/Engine.h"
 #include "register/RegisterRows.h"
 #include "register/RowFormats.h"
-#include "support/TempDirTest.h"
+#include "support/OpenStoreTest.h"
 
 #include <QRegularExpression>
 
@@ -31,16 +31,8 @@ QString written(const std::function<void(engine::Cursor&, reg::Output&)>& write,
     return text;
 }
 
-class RegisterDocumentsTest : public TempDirTest {
+class RegisterDocumentsTest : public OpenStoreTest {
 protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        m_db.emplace(engine::Database::open(makeStore()));
-    }
-    void TearDown() override {
-        m_db.reset();
-        TempDirTest::TearDown();
-    }
     // Yes and No, Exclamation, the second button as default, system modal, error text, Exit Sub.
     void insert(const QString& project, int number, const QString& procedure, const QString& message) {
         m_db->Execute(QStringLiteral("INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum], [CustFunctionName], "
@@ -61,9 +53,6 @@ public:
     QString markdown() {
         return written([](engine::Cursor& rows, reg::Output& out) { reg::writeMarkdownDocument(rows, out); }, *m_db);
     }
-
-protected:
-    std::optional<engine::Database> m_db;
 };
 
 struct FormatCase {

@@ -2,7 +2,7 @@
 #include "register/PageFileNames.h"
 #include "register/RegisterDocuments.h"
 #include "register/RegisterRows.h"
-#include "support/TempDirTest.h"
+#include "support/OpenStoreTest.h"
 
 #include <QRegularExpression>
 
@@ -91,16 +91,8 @@ private:
     std::optional<reg::Output> m_out;
 };
 
-class RegisterPagesTest : public TempDirTest {
+class RegisterPagesTest : public OpenStoreTest {
 protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        m_db.emplace(engine::Database::open(makeStore()));
-    }
-    void TearDown() override {
-        m_db.reset();
-        TempDirTest::TearDown();
-    }
     void insert(const QString& project, int number, const QString& procedure) {
         m_db->Execute(QStringLiteral("INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum], [CustFunctionName], "
                                      "[CustErrMB1]) VALUES (?1, ?2, ?3, 'Refer to Error number ' || ?2)"),
@@ -112,8 +104,6 @@ protected:
         reg::writeHtmlPages(rows, sink);
         return sink.pages;
     }
-
-    std::optional<engine::Database> m_db;
 };
 
 TEST_F(RegisterPagesTest, TheIndexListsEachProjectWithItsCountNumbersAndPage) {
