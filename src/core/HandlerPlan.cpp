@@ -24,10 +24,6 @@ CustErrRecord procedureRecord(const QString& project, const QString& name, std::
     return record;
 }
 
-/// Whether a procedure can take a handler at all is the insertion's own rule; the number plays no
-/// part in it.
-constexpr std::int64_t kAnyNumber = 1;
-
 } // namespace
 
 BareProcedures bareProcedures(const vbsource::Module& module, const QStringList& lines,
@@ -41,9 +37,9 @@ BareProcedures bareProcedures(const vbsource::Module& module, const QStringList&
         if (skip && skip(name)) {
             continue;
         }
-        const auto placed =
-            vbsource::planHandler(lines, p, BuildHandlerSnippet(procedureRecord(QString(), name, kAnyNumber, p.kind)));
-        if (const auto* refusal = std::get_if<vbsource::Refusal>(&placed)) {
+        // The handler is planned once, when it has its number; whether the procedure can take
+        // one does not depend on the handler, whose exit is chosen by the procedure's kind.
+        if (const auto refusal = vbsource::procedureRefusal(lines, p)) {
             bare.skipped.push_back({p.headerLine, name, refusal->message});
             continue;
         }
