@@ -44,7 +44,7 @@ BareProcedures bareProcedures(const vbsource::Module& module, const QStringList&
         const auto placed =
             vbsource::planHandler(lines, p, BuildHandlerSnippet(procedureRecord(QString(), name, kAnyNumber, p.kind)));
         if (const auto* refusal = std::get_if<vbsource::Refusal>(&placed)) {
-            bare.skipped.push_back({p.headerLine, name, refusal->message});
+            bare.skipped.push_back({p.headerLine, refusal->message});
             continue;
         }
         bare.toNumber.push_back(&p);
