@@ -40,7 +40,7 @@ BareProcedures bareProcedures(const vbsource::Module& module, const QStringList&
         // The handler is planned once, when it has its number; whether the procedure can take
         // one does not depend on the handler, whose exit is chosen by the procedure's kind.
         if (const auto refusal = vbsource::procedureRefusal(lines, p)) {
-            bare.skipped.push_back({p.headerLine, name, refusal->message});
+            bare.skipped.push_back({p.headerLine, refusal->message});
             continue;
         }
         bare.toNumber.push_back(&p);

@@ -18,7 +18,6 @@ namespace tw {
 /// A procedure of a module that cannot take a handler, and why, as the user is told.
 struct SkippedProcedure {
     int headerLine = 0; // 0-based
-    QString name;
     /// The sentence that says why, naming the procedure: "Log is written on one line; …".
     QString why;
 };

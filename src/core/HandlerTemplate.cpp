@@ -2,6 +2,7 @@
 
 #include "platform/Failure.h"
 #include "platform/Variant.h"
+#include "vbsource/CodeIndent.h"
 #include "vbsource/Windows1252.h"
 
 #include <QRegularExpression>
@@ -15,6 +16,7 @@ namespace tw {
 namespace {
 
 using Token = HandlerTemplate::Token;
+using vbsource::codeOf;
 using Piece = HandlerTemplate::Piece;
 using Line = HandlerTemplate::Line;
 
@@ -160,11 +162,6 @@ std::variant<Line, TemplateProblem> readLine(const QString& line, int number) {
     static const QRegularExpression label(QStringLiteral("^(?:\\{Label\\}|[A-Za-z][A-Za-z0-9_]*):$"));
     result.isLabel = label.match(trimmed).hasMatch();
     return result;
-}
-
-QString codeOf(const QString& line) {
-    const qsizetype quote = line.indexOf(QLatin1Char('\''));
-    return (quote < 0 ? line : line.left(quote)).trimmed();
 }
 
 void requireNoControl(const QString& value, const char* what) {

@@ -81,33 +81,13 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
-std::optional<QByteArray> readAll(int fd) {
-    QByteArray bytes;
-    char buffer[65536];
-    off_t at = 0;
-    for (;;) {
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return std::nullopt;
-        }
-        if (n == 0) {
-            return bytes;
-        }
-        bytes.append(buffer, n);
-        at += n;
-    }
-}
-
 /// The file's bytes, opened in dir without following a link; none when it cannot be read.
 std::optional<QByteArray> readAt(int dir, const QByteArray& name) {
     const Fd fd(::openat(dir, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd) {
         return std::nullopt;
     }
-    return readAll(fd.get());
+    return readDescriptor(fd.get(), true);
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -268,7 +248,7 @@ QStringList SourceWriteSet::settleInterrupted(engine::Database& db) {
 }
 
 QStringList SourceWriteSet::settle(Entry& e, engine::Database& db) {
-    const std::optional<QByteArray> text = readAll(e.journal.get());
+    const std::optional<QByteArray> text = readDescriptor(e.journal.get(), true);
     if (!text || text->isEmpty()) {
         // Killed before its journal was written: nothing of it was committed.
         removeOurTemporaries(e);
@@ -344,7 +324,7 @@ void SourceWriteSet::read() {
             ((e->read.st_mode & 0222) == 0 || ::faccessat(e->dir.get(), e->name.constData(), W_OK, AT_EACCESS) != 0)) {
             fail(e->path, QStringLiteral("is read-only"));
         }
-        const std::optional<QByteArray> bytes = readAll(e->source.get());
+        const std::optional<QByteArray> bytes = readDescriptor(e->source.get(), true);
         if (!bytes) {
             fail(e->path, QStringLiteral("cannot be read (%1)").arg(reason(errno)));
         }
@@ -405,7 +385,7 @@ void SourceWriteSet::checkUnchanged() const {
         struct stat held {};
         const bool same = ::fstatat(e.dir.get(), e.name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
                           ::fstat(e.source.get(), &held) == 0 && sameFile(there, e.read) && sameFile(held, e.read);
-        const std::optional<QByteArray> bytes = same ? readAll(e.source.get()) : std::nullopt;
+        const std::optional<QByteArray> bytes = same ? readDescriptor(e.source.get(), true) : std::nullopt;
         if (!bytes || *bytes != m_files[i].bytes) {
             throw Failure(QStringLiteral("%1 was changed by another program while number worked; nothing was changed.")
                               .arg(quotedFileName(e.path)));

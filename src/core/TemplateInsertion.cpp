@@ -1,28 +1,18 @@
 #include "core/TemplateInsertion.h"
 
 #include "platform/Failure.h"
+#include "vbsource/CodeIndent.h"
 #include "vbsource/Windows1252.h"
 
 namespace tw {
 
 namespace {
 
+using vbsource::codeOf;
+using vbsource::leadingBlanks;
+
 bool isBlank(QChar c) {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
-
-QString leadingBlanks(const QString& line) {
-    qsizetype i = 0;
-    while (i < line.size() && isBlank(line.at(i))) {
-        ++i;
-    }
-    return line.left(i);
-}
-
-/// The code of a line without its comment; enough to recognise a lone exit statement.
-QString codeOf(const QString& line) {
-    const qsizetype quote = line.indexOf(QLatin1Char('\''));
-    return (quote < 0 ? line : line.left(quote)).trimmed();
 }
 
 /// Where a line's statement begins: after its blanks, and after a line number and the blanks that

@@ -133,16 +133,12 @@ QString quotedFileName(const QString& path) {
     return shown.startsWith(QLatin1Char('"')) ? shown : QLatin1Char('\'') + shown + QLatin1Char('\'');
 }
 
-std::optional<QByteArray> readFileBytes(const QString& path, qint64 limit) {
-    const Descriptor file(::open(pathToBytes(path).constData(), O_RDONLY | O_CLOEXEC));
-    const int fd = file.fd;
-    if (fd < 0) {
-        return std::nullopt;
-    }
+std::optional<QByteArray> readDescriptor(int fd, bool positioned, qint64 limit) {
     QByteArray bytes;
     char block[1 << 16];
+    off_t at = 0;
     while (true) {
-        const ssize_t n = ::read(fd, block, sizeof block);
+        const ssize_t n = positioned ? ::pread(fd, block, sizeof block, at) : ::read(fd, block, sizeof block);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -153,12 +149,25 @@ std::optional<QByteArray> readFileBytes(const QString& path, qint64 limit) {
             return bytes;
         }
         bytes.append(block, n);
+        at += n;
         if (limit >= 0 && bytes.size() > limit) {
-            throw Failure(QStringLiteral("%1 is larger than %2 MB, far more than any module holds; it was not read.")
-                              .arg(shownFileName(path))
-                              .arg(limit / (1024 * 1024)));
+            return bytes;
         }
     }
+}
+
+std::optional<QByteArray> readFileBytes(const QString& path, qint64 limit) {
+    const Descriptor file(::open(pathToBytes(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (file.fd < 0) {
+        return std::nullopt;
+    }
+    std::optional<QByteArray> bytes = readDescriptor(file.fd, false, limit);
+    if (bytes && limit >= 0 && bytes->size() > limit) {
+        throw Failure(QStringLiteral("%1 is larger than %2 MB, far more than any module holds; it was not read.")
+                          .arg(shownFileName(path))
+                          .arg(limit / (1024 * 1024)));
+    }
+    return bytes;
 }
 
 } // namespace tw

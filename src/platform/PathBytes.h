@@ -25,6 +25,11 @@ QString shownFileName(const QString& path);
 /// A file name within a sentence: 'in single quotes' when it is plain, else as shownFileName shows it.
 QString quotedFileName(const QString& path);
 
+/// The bytes of fd up to its end, or nullopt with errno set. Positioned reads from the start and
+/// leaves fd's offset alone, so that a file can be read again; else it reads on from the offset,
+/// which a pipe needs. Stops once more than limit bytes (when not negative) are in.
+std::optional<QByteArray> readDescriptor(int fd, bool positioned, qint64 limit = -1);
+
 /// The whole file at path, or nullopt with errno set when it cannot be read. A file longer than
 /// limit bytes (when not negative) fails with a Failure naming it, having read no more than that.
 std::optional<QByteArray> readFileBytes(const QString& path, qint64 limit = -1);

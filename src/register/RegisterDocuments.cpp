@@ -452,26 +452,6 @@ private:
     bool m_told = false;
 };
 
-void writeMarkdown(engine::Cursor& rows, MarkdownDocument& doc, Output* notices) {
-    InvalidUtf8Notice notice(notices);
-    doc.begin();
-    QString current;
-    bool first = true;
-    while (rows.next()) {
-        notice.look(rows);
-        const std::string_view name = rows.text(field::Project);
-        const QString project = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-        // The store's order ignores letter case; so does the grouping.
-        if (first || project.compare(current, Qt::CaseInsensitive) != 0) {
-            doc.project(name);
-            current = project;
-            first = false;
-        }
-        doc.row(rows);
-    }
-    doc.end();
-}
-
 /// Calls newProject at each project's first row, then row for every row.
 template <typename NewProject, typename Row>
 void eachRow(engine::Cursor& rows, NewProject newProject, Row row, Output* notices) {
@@ -554,7 +534,10 @@ void writeHtmlPages(engine::Cursor& rows, PageSink& sink, Output* notices) {
 
 void writeMarkdownDocument(engine::Cursor& rows, Output& out, Output* notices) {
     MarkdownDocument doc(out);
-    writeMarkdown(rows, doc, notices);
+    doc.begin();
+    eachRow(
+        rows, [&](std::string_view name) { doc.project(name); }, [&](const engine::Cursor& r) { doc.row(r); }, notices);
+    doc.end();
 }
 
 } // namespace tw::reg

@@ -1,6 +1,7 @@
 #include "register/TextCells.h"
 
 #include "platform/Utf8.h"
+#include "store/NameRules.h"
 
 #include <QByteArray>
 #include <QList>
@@ -94,18 +95,8 @@ QString printable(const QString& text) {
         if (strayLow && c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF) {
             // A byte of a file name that is no UTF-8, as pathFromBytes keeps it.
             shown += QStringLiteral("\\x%1").arg(c.unicode() - 0xDC00, 2, 16, QLatin1Char('0'));
-        } else if (c == QLatin1Char('\r')) {
-            shown += QStringLiteral("\\r");
-        } else if (c == QLatin1Char('\n')) {
-            shown += QStringLiteral("\\n");
-        } else if (c == QLatin1Char('\t')) {
-            shown += QStringLiteral("\\t");
-        } else if (c == QLatin1Char('\\')) {
-            shown += QStringLiteral("\\\\");
-        } else if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format) {
-            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
         } else {
-            shown += c;
+            appendEscapedChar(shown, c, c.category() == QChar::Other_Control || c.category() == QChar::Other_Format);
         }
     }
     return shown;

@@ -10,23 +10,27 @@ bool isRefusedInName(QChar c) {
            category == QChar::Separator_Paragraph;
 }
 
+void appendEscapedChar(QString& shown, QChar c, bool asCode) {
+    if (c == QLatin1Char('\r')) {
+        shown += QStringLiteral("\\r");
+    } else if (c == QLatin1Char('\n')) {
+        shown += QStringLiteral("\\n");
+    } else if (c == QLatin1Char('\t')) {
+        shown += QStringLiteral("\\t");
+    } else if (c == QLatin1Char('\\')) {
+        shown += QStringLiteral("\\\\");
+    } else if (asCode) {
+        shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    } else {
+        shown += c;
+    }
+}
+
 QString escapedName(const QString& name) {
     QString shown;
     shown.reserve(name.size());
     for (const QChar c : name) {
-        if (c == QLatin1Char('\r')) {
-            shown += QStringLiteral("\\r");
-        } else if (c == QLatin1Char('\n')) {
-            shown += QStringLiteral("\\n");
-        } else if (c == QLatin1Char('\t')) {
-            shown += QStringLiteral("\\t");
-        } else if (c == QLatin1Char('\\')) {
-            shown += QStringLiteral("\\\\");
-        } else if (isRefusedInName(c)) {
-            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        } else {
-            shown += c;
-        }
+        appendEscapedChar(shown, c, isRefusedInName(c));
     }
     return shown;
 }

@@ -13,6 +13,10 @@ namespace tw {
 /// Unicode's Cc) or a line or paragraph separator.
 bool isRefusedInName(QChar c);
 
+/// c appended to shown: CR, LF, tab and backslash as \r, \n, \t and \\, any other c as \uXXXX when
+/// asCode, else as it is.
+void appendEscapedChar(QString& shown, QChar c, bool asCode);
+
 /// The name with each refused character as an escape (\r, \n, \t, \uXXXX) and backslashes doubled,
 /// so that it can be shown on one line.
 QString escapedName(const QString& name);

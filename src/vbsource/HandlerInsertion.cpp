@@ -1,5 +1,7 @@
 #include "vbsource/HandlerInsertion.h"
 
+#include "vbsource/CodeIndent.h"
+
 #include <QRegularExpression>
 
 #include <optional>
@@ -8,18 +10,10 @@ namespace tw::vbsource {
 
 namespace {
 
-QString leadingSpace(const QString& line) {
-    qsizetype i = 0;
-    while (i < line.size() && (line.at(i) == QLatin1Char(' ') || line.at(i) == QLatin1Char('\t'))) {
-        ++i;
-    }
-    return line.left(i);
-}
-
 /// Where a line's statement begins, as blanks: past its indent and past a line number, so that
 /// inserted lines stand in the column of the code rather than of the numbers.
 QString codeIndent(const QString& line) {
-    const QString indent = leadingSpace(line);
+    const QString indent = leadingBlanks(line);
     qsizetype i = indent.size();
     while (i < line.size() && line.at(i).isDigit()) {
         ++i;
@@ -31,12 +25,6 @@ QString codeIndent(const QString& line) {
         ++i;
     }
     return indent + QString(i - indent.size(), QLatin1Char(' '));
-}
-
-/// The code of a line without its comment; enough to recognise a lone exit statement.
-QString codeOf(const QString& line) {
-    const qsizetype quote = line.indexOf(QLatin1Char('\''));
-    return (quote < 0 ? line : line.left(quote)).trimmed();
 }
 
 QString text(std::string_view s) {
@@ -109,7 +97,7 @@ QString kindAndName(const Procedure& p) {
 
 /// The edits that put a handler read from its text into a procedure that can take it.
 std::vector<TextEdit> placeHandler(const QStringList& lines, const Procedure& p, const Snippet& snippet) {
-    const QString outer = leadingSpace(lines.at(p.headerLine));
+    const QString outer = leadingBlanks(lines.at(p.headerLine));
     QString body = outer + QStringLiteral("    ");
     QString lastCode;
     for (int i = p.bodyAfterLine + 1; i < p.endLine; ++i) {
@@ -160,7 +148,7 @@ std::vector<TextEdit> placeHandler(const QStringList& lines, const Procedure& p,
     edits.push_back({p.bodyAfterLine + 1, {}, {body + snippet.statement}});
     if (p.endShared) {
         tail.prepend(before);
-        tail << leadingSpace(lines.at(p.headerLine)) + endLine.mid(endAt).trimmed();
+        tail << leadingBlanks(lines.at(p.headerLine)) + endLine.mid(endAt).trimmed();
         edits.push_back({p.endLine, {endLine}, tail});
     } else {
         edits.push_back({p.endLine, {}, tail});

@@ -6,10 +6,10 @@
 namespace tw::test {
 namespace {
 
+using engine::pg::lockProjectName;
 using engine::pg::PgConnection;
 using engine::pg::PgResult;
 using engine::pg::PgTransaction;
-using engine::pg::ProjectLock;
 
 class PgDriverTest : public ServerTest {};
 
@@ -144,7 +144,7 @@ TEST_F(PgDriverTest, AProjectLockHoldsItsKeyAsGivenUntilTheTransactionEnds) {
     {
         // The key is the caller's folding; the server folds nothing of its own, "ß" included.
         PgTransaction transaction(conn);
-        const ProjectLock lock(transaction, QString::fromUtf8("straße"));
+        lockProjectName(transaction.connection(), QString::fromUtf8("straße"));
         EXPECT_FALSE(lockFree(other, QString::fromUtf8("straße")));
         EXPECT_TRUE(lockFree(other, QString::fromUtf8("STRASSE")));
         EXPECT_TRUE(lockFree(other, QString::fromUtf8("Straße")));

@@ -48,8 +48,4 @@ void lockProjectName(const PgConnection& conn, const QString& project) {
               {Variant(kLockClass), Variant(project)});
 }
 
-ProjectLock::ProjectLock(PgTransaction& transaction, const QString& project) {
-    lockProjectName(transaction.connection(), project);
-}
-
 } // namespace tw::engine::pg

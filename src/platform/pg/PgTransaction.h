@@ -28,19 +28,8 @@ void commitTransaction(const PgConnection& conn);
 
 /// Within a transaction on conn, waits for and then takes the server's transaction-level lock on a
 /// project's key, compared as given: the caller folds the name, so that every writer of the project
-/// takes the same key.
+/// takes the same key. The server lets it go when the transaction ends, committed or not, so two
+/// programs saving into one project take turns, on any machines.
 void lockProjectName(const PgConnection& conn, const QString& project);
-
-/// Holds the server's transaction-level lock on one project's key (as lockProjectName takes it) from
-/// construction to the end of the transaction: the server lets it go then, and only then, whether
-/// the transaction commits or not. Two programs saving into one project so take turns, on any
-/// machines.
-class ProjectLock {
-public:
-    /// Waits until no other transaction holds the project's lock, then takes it.
-    ProjectLock(PgTransaction& transaction, const QString& project);
-    ProjectLock(const ProjectLock&) = delete;
-    ProjectLock& operator=(const ProjectLock&) = delete;
-};
 
 } // namespace tw::engine::pg
