@@ -549,17 +549,18 @@ struct Round {
     std::atomic<long> asked{0};
 };
 
-/// The window's save of a new handler, step for step: Enter's look-up of the next number on a
-/// connection of its own, then the save on another: under the project's lock its spelling and the
-/// pair's rows, a new row unless another procedure took the number meanwhile, when the question's
-/// Yes saves under the number free under the lock.
-void programSave(const QString& address, const QString& project, const QString& procedure, Round& round) {
+/// The window's save of a new handler, step for step, through the window's workspace (which holds
+/// one connection to the server): Enter's look-up of the next number, then the save: under the project's lock its
+/// spelling and the pair's rows, a new row unless another procedure took the number meanwhile, when the question's Yes
+/// saves under the number free under the lock.
+void programSave(tw::engine::Workspace& window, const QString& address, const QString& project,
+                 const QString& procedure, Round& round) {
     std::optional<std::int64_t> number;
     {
-        tw::engine::Database db = tw::engine::Database::open(address);
+        tw::engine::Database db = window.OpenDatabase(address);
         number = tw::nextFreeNumber(db, Variant(project));
     }
-    tw::engine::Database db = tw::engine::Database::open(address);
+    tw::engine::Database db = window.OpenDatabase(address);
     bool clash = false;
     {
         tw::ProjectWrite write(db, Variant(project));
@@ -657,7 +658,10 @@ double saveRound(int clients, bool oneProject, bool program, long& asked) {
             const QString project =
                 oneProject ? prefix + QStringLiteral("Team") : prefix + QStringLiteral("C%1").arg(t);
             std::optional<Raw> held;
-            if (!program) {
+            tw::engine::DBEngine window;
+            if (program) {
+                window.Workspaces(0).OpenDatabase(address); // the window has opened by now
+            } else {
                 held.emplace(rawConnection(address));
             }
             ready.arrive_and_wait();
@@ -667,7 +671,7 @@ double saveRound(int clients, bool oneProject, bool program, long& asked) {
             for (long made = 0; secondsSince(start) < kRoundSeconds; ++made) {
                 const QString procedure = QStringLiteral("Client%1Proc%2").arg(t).arg(made);
                 if (program) {
-                    programSave(address, project, procedure, round);
+                    programSave(window.Workspaces(0), address, project, procedure, round);
                 } else {
                     bareSave(held->get(), project.toStdString(), procedure.toStdString(), round);
                 }

@@ -143,14 +143,14 @@ std::vector<Finding> RegisterAdapter::check(const QString& project, const std::v
     }
     const std::vector<int> used = check.usedNumbers();
     if (!used.empty()) {
-        engine::Database db = engine::Database::open(m_store.address);
+        engine::Database db = open();
         check.setRows(registeredRows(db, project, false, used));
     }
     return withOthers(check.finish(false, m_store.shown()), check);
 }
 
 std::optional<RegisterRow> RegisterAdapter::row(const QString& project, int number) const {
-    engine::Database db = engine::Database::open(m_store.address);
+    engine::Database db = open();
     const Variant stored = storedProjectSpelling(db, Variant(project));
     const engine::Recordset rows = db.OpenRecordset(queries::pairRows(stored, number));
     if (rows.RecordCount() == 0) {
@@ -164,7 +164,7 @@ std::vector<RegisterRow> RegisterAdapter::search(const QString& project, const Q
     const QString wanted = query.trimmed();
     std::int64_t number = 0;
     const bool isNumber = parseWholeNumber(wanted, number);
-    engine::Database db = engine::Database::open(m_store.address);
+    engine::Database db = open();
     const Variant stored = storedProjectSpelling(db, Variant(project));
     engine::Recordset rows = db.OpenRecordset(queries::projectRows(stored));
     for (int i = 0; i < rows.rowCount() && static_cast<int>(found.size()) < limit; ++i) {
@@ -214,7 +214,7 @@ Numbering RegisterAdapter::numberProcedures(const QString& project, const QStrin
     if (bare.toNumber.empty()) {
         return result;
     }
-    engine::Database db = engine::Database::open(m_store.address);
+    engine::Database db = open();
     // The lock is held from reading the lowest number to the commit, as for every writer.
     ProjectWrite write(db, Variant(project));
     std::optional<std::int64_t> next = write.nextFreeNumber();
@@ -231,7 +231,7 @@ Numbering RegisterAdapter::numberProcedures(const QString& project, const QStrin
 }
 
 void RegisterAdapter::takeBack(const QString& project, const std::vector<int>& numbers) {
-    engine::Database db = engine::Database::open(m_store.address);
+    engine::Database db = open();
     ProjectWrite write(db, Variant(project));
     for (const int number : numbers) {
         write.remove(number);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/RegisterCheck.h"
+#include "platform/Engine.h"
 #include "store/StoreLocation.h"
 #include "vbsource/ModuleReader.h"
 #include "vbsource/TextEdit.h"
@@ -93,7 +94,12 @@ public:
     void takeBack(const QString& project, const std::vector<int>& numbers);
 
 private:
+    /// The store, through the one connection this process holds to a server store.
+    engine::Database open() const { return m_engine.Workspaces(0).OpenDatabase(m_store.address); }
+
     StoreLocation m_store;
+    // Connecting to a server and checking its tables cost more than most requests do.
+    mutable engine::DBEngine m_engine;
 };
 
 } // namespace tw::lsp

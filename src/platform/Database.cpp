@@ -24,7 +24,42 @@ Database::Database() = default;
 Database::~Database() = default;
 Database::Database(Database&&) noexcept = default;
 Database& Database::operator=(Database&&) noexcept = default;
-Database::Database(std::shared_ptr<Connection> conn) : m_conn(std::move(conn)) {}
+Database::Database(std::shared_ptr<Connection> conn, bool held) : m_conn(std::move(conn)), m_held(held) {}
+
+namespace {
+
+struct FirstPage {
+    QStringList names;
+    std::vector<std::int64_t> keys;
+    std::vector<Row> rows;
+    int count = 0;
+};
+
+/// Reads a statement whose columns are the rowid, the count of all rows and then the fields.
+FirstPage readFirstPage(Statement& statement) {
+    FirstPage first;
+    const int columns = statement.columnCount();
+    if (columns < 2 || statement.columnName(0).compare(QLatin1String("rowid"), Qt::CaseInsensitive) != 0) {
+        throw EngineError(QStringLiteral("An updatable query must select the rowid first."));
+    }
+    for (int c = 2; c < columns; ++c) {
+        first.names << statement.columnName(c);
+    }
+    while (statement.step()) {
+        Row row;
+        row.rowid = statement.integer(0);
+        first.count = static_cast<int>(statement.integer(1));
+        row.values.reserve(static_cast<std::size_t>(columns - 2));
+        for (int c = 2; c < columns; ++c) {
+            row.values.push_back(statement.value(c));
+        }
+        first.keys.push_back(row.rowid);
+        first.rows.push_back(std::move(row));
+    }
+    return first;
+}
+
+} // namespace
 
 std::shared_ptr<Connection> connectAnyStore(const QString& pathOrAddress) {
     if (pg::isServerAddress(pathOrAddress)) {
@@ -102,47 +137,36 @@ Recordset Database::OpenRecordset(const Query& query) {
         // The count, the first keys and the first page in one read, so that they agree. Counting
         // costs a fraction of reading every key; the others are read when a later row is first
         // needed.
-        ConsistentRead read(conn);
-        const bool plain = plainClause(query.clause, nullptr);
-        int count = 0;
-        std::vector<std::int64_t> firstKeys;
-        if (plain) {
-            // The count rides along with the first keys: one statement, one state of the table.
+        if (plainClause(query.clause, nullptr)) {
+            // One statement, one state of the table, one exchange with a server: the count rides
+            // along with the first page's rows.
             Statement statement =
                 conn.prepare(QStringLiteral("SELECT rowid, (SELECT COUNT(*) FROM ") + table +
                              (query.condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + query.condition) +
-                             QStringLiteral(") FROM ") + table + QLatin1Char(' ') + query.clause +
+                             QStringLiteral(") AS tw_count, * FROM ") + table + QLatin1Char(' ') + query.clause +
                              QStringLiteral(" LIMIT ?%1").arg(query.params.size() + 1));
             std::vector<Variant> values = query.params;
             values.emplace_back(RecordRows::kPageRows);
             statement.bind(values);
-            while (statement.step()) {
-                firstKeys.push_back(statement.integer(0));
-                count = static_cast<int>(statement.integer(1));
-            }
+            FirstPage first = readFirstPage(statement);
+            impl->set = std::make_shared<RecordRows>(std::move(first.names), first.keys, std::move(reader), first.count,
+                                                     std::move(allKeys));
+            impl->set->holdPage(first.keys, std::move(first.rows));
         } else {
-            firstKeys = allKeys();
-        }
-        // The first page's read names the fields as well, so that opening asks the store for them once.
-        const std::vector<std::int64_t> firstPage(
-            firstKeys.begin(), firstKeys.begin() + static_cast<std::ptrdiff_t>(
-                                                       std::min<std::size_t>(firstKeys.size(), RecordRows::kPageRows)));
-        QStringList names;
-        std::vector<Row> firstRows;
-        {
+            ConsistentRead read(conn);
+            std::vector<std::int64_t> firstKeys = allKeys();
+            // The first page's read names the fields as well, so that opening asks the store for them once.
+            const std::vector<std::int64_t> firstPage(
+                firstKeys.begin(), firstKeys.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                                           firstKeys.size(), RecordRows::kPageRows)));
             Statement statement = conn.prepare(page);
             statement.bind(pageValues(firstPage));
-            names = columnNames(statement, true);
-            firstRows = readRows(statement, true);
-        }
-        if (plain) {
-            impl->set = std::make_shared<RecordRows>(std::move(names), std::move(firstKeys), std::move(reader), count,
-                                                     std::move(allKeys));
-        } else {
+            QStringList names = columnNames(statement, true);
+            std::vector<Row> firstRows = readRows(statement, true);
             impl->set = std::make_shared<RecordRows>(std::move(names), std::move(firstKeys), std::move(reader));
+            impl->set->holdPage(firstPage, std::move(firstRows));
+            read.release();
         }
-        impl->set->holdPage(firstPage, std::move(firstRows));
-        read.release();
     }
     impl->goFirst();
     return Recordset(std::move(impl));
@@ -236,7 +260,9 @@ bool Database::keepsProjectNames() const {
 
 void Database::Close() {
     if (m_conn) {
-        m_conn->close();
+        if (!m_held) {
+            m_conn->close();
+        }
         m_conn.reset();
     }
 }

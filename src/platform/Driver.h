@@ -69,6 +69,8 @@ public:
     /// where the engine lets two connections write at once.
     virtual QString sameStoreKey() const = 0;
     virtual bool isOpen() const = 0;
+    /// Whether the connection can still be used, asked without waiting on a server.
+    virtual bool stillConnected() const { return isOpen(); }
     virtual void close() noexcept = 0;
     virtual bool onServer() const = 0;
     /// Whether the server keeps the table of project names (a file's is checked by the store).
@@ -93,7 +95,7 @@ public:
     /// For destructors and failure paths.
     virtual void rollbackQuietly() noexcept = 0;
     /// Until the transaction ends, holds a lock on the name that every other writer taking the same
-    /// name, compared as given, waits for.
+    /// name, compared as given, waits for; from the transaction's next statement on at the latest.
     virtual void lockName(const QString& name) = 0;
 
     /// A part of the work that is undone alone when it fails, inside a transaction or not.

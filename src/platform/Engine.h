@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -180,8 +181,10 @@ public:
     void rollbackTransaction();
     bool inTransaction() const;
     /// Within a transaction: waits until no other program's transaction holds a lock on the name
-    /// (compared as given: callers fold it), then holds it until this transaction ends. A file store's write
-    /// transaction keeps out every other writer already.
+    /// (compared as given: callers fold it), then holds it until this transaction ends. On a server
+    /// the wait is part of the transaction's next statement, sent in the same exchange, which then
+    /// sees what the lock's last holder wrote. A file store's write transaction keeps out every
+    /// other writer already.
     void lockName(const QString& name);
     /// True for a store on a server rather than in a file.
     bool onServer() const;
@@ -201,8 +204,10 @@ public:
 
 private:
     friend class Workspace;
-    explicit Database(std::shared_ptr<Connection> conn);
+    explicit Database(std::shared_ptr<Connection> conn, bool held = false);
     std::shared_ptr<Connection> m_conn;
+    // A connection its workspace holds for the next command: Close lets go of it, and no more.
+    bool m_held = false;
 };
 
 /// A write transaction on one database that rolls back when destroyed unless commit() ran.
@@ -225,6 +230,9 @@ private:
 /// A session of the engine: opens databases and runs transactions over those it opened.
 class Workspace {
 public:
+    /// Opens the store at path. A server store's connection is held for the workspace's next
+    /// OpenDatabase of the same address, and made afresh when the server has dropped it meanwhile
+    /// or a transaction is running on it.
     Database OpenDatabase(const QString& path);
     /// Starts a write transaction on every database this workspace has open. Fails when one is
     /// running already; a database that cannot begin rolls back those that did.
@@ -235,6 +243,9 @@ public:
 
 private:
     std::vector<std::weak_ptr<Connection>> m_opened;
+    // One connection per server store, kept from command to command: connecting and checking the
+    // store's shape cost a server more than most commands do.
+    std::map<QString, std::shared_ptr<Connection>> m_held;
     bool m_inTransaction = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/Driver.h"
 #include "platform/Failure.h"
+#include "platform/pg/ServerAddress.h"
 
 #include <optional>
 
@@ -11,10 +12,23 @@ namespace tw::engine {
 // Workspace
 
 Database Workspace::OpenDatabase(const QString& path) {
-    Database db = Database::open(path);
     std::erase_if(m_opened, [](const std::weak_ptr<Connection>& c) { return c.expired(); });
-    m_opened.push_back(db.m_conn);
-    return db;
+    if (!pg::isServerAddress(path)) {
+        Database db = Database::open(path);
+        m_opened.push_back(db.m_conn);
+        return db;
+    }
+    std::shared_ptr<Connection>& held = m_held[path];
+    if (held && held->stillConnected() && !held->inTransaction()) {
+        return Database(held, true);
+    }
+    std::shared_ptr<Connection> fresh = connectAnyStore(path);
+    m_opened.push_back(fresh);
+    if (held && held->inTransaction() && held->stillConnected()) {
+        return Database(std::move(fresh)); // the held one stays with its transaction's owner
+    }
+    held = fresh;
+    return Database(std::move(fresh), true);
 }
 
 void Workspace::BeginTrans() {

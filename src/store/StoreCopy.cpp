@@ -126,8 +126,7 @@ std::vector<Rows> readServer(const StoreLocation& from) {
     requireServerStore(from);
     const engine::pg::PgConnection conn = engine::pg::PgConnection::open(from.address);
     // One snapshot for both tables.
-    engine::pg::PgTransaction transaction(conn);
-    conn.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+    engine::pg::PgTransaction transaction(conn, QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
     std::vector<Rows> all;
     for (const Table& t : tables()) {
         all.push_back(rowsOf(

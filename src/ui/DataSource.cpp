@@ -15,6 +15,11 @@ void DataSource::setDatabaseName(const QString& path) {
     m_databaseName = path;
 }
 
+void DataSource::setDatabaseName(const QString& path, engine::Workspace& through) {
+    setDatabaseName(path);
+    m_workspace = &through;
+}
+
 void DataSource::setRecordSource(engine::Query query) {
     m_recordSource = std::move(query);
 }
@@ -30,7 +35,7 @@ void DataSource::Refresh() {
 
 engine::Database& DataSource::Database() {
     if (!m_database.isOpen()) {
-        m_database = engine::Database::open(m_databaseName);
+        m_database = m_workspace ? m_workspace->OpenDatabase(m_databaseName) : engine::Database::open(m_databaseName);
     }
     return m_database;
 }

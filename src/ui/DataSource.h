@@ -20,6 +20,9 @@ public:
     QString DatabaseName() const { return m_databaseName; }
     /// Connects nothing; the next Refresh connects to the new path.
     void setDatabaseName(const QString& path);
+    /// As above, connecting through the window's workspace, which holds one connection to a
+    /// server store for all of the window's commands. The workspace outlives the data source.
+    void setDatabaseName(const QString& path, engine::Workspace& through);
 
     const std::optional<engine::Query>& RecordSource() const { return m_recordSource; }
     void setRecordSource(engine::Query query);
@@ -48,6 +51,7 @@ private:
     QString m_databaseName;
     std::optional<engine::Query> m_recordSource;
     engine::Database m_database;
+    engine::Workspace* m_workspace = nullptr;
     std::optional<engine::Recordset> m_recordset;
 };
 

@@ -26,9 +26,9 @@ void SetDatabasePaths(StoreState& store, DataSources& data, MessageBoxes& boxes)
         store.DatabasePath = where.address;
         store.DatabaseShown = where.shown();
     });
-    step([&] { data.Data1.setDatabaseName(store.DatabasePath); });
-    step([&] { data.Data2.setDatabaseName(store.DatabasePath); });
-    step([&] { data.Data3.setDatabaseName(store.DatabasePath); });
+    step([&] { data.Data1.setDatabaseName(store.DatabasePath, store.DBEngine.Workspaces(0)); });
+    step([&] { data.Data2.setDatabaseName(store.DatabasePath, store.DBEngine.Workspaces(0)); });
+    step([&] { data.Data3.setDatabaseName(store.DatabasePath, store.DBEngine.Workspaces(0)); });
     const WorkgroupSettings login = readWorkgroupSettings();
     step([&] { store.DBEngine.SystemDB = store.SystemDbPath; });
     step([&] { store.DBEngine.DefaultUser = login.WorkgroupUser; });

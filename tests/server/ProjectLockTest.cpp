@@ -143,6 +143,7 @@ TEST_P(HeldLockTest, AWaitForAHeldProjectEndsInUseWithNothingChanged) {
     engine::Database holder = engine::Database::open(server);
     engine::Transaction held(holder);
     lockProject(holder, Variant(kStored));
+    storedProjectSpelling(holder, Variant(kStored)); // the lock rides with the next statement
 
     QString errors;
     if (GetParam().window) {

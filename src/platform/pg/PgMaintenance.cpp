@@ -77,14 +77,18 @@ void createServerStore(const PgConnection& conn) {
 void compactServerStore(const PgConnection& conn, std::chrono::milliseconds lockWait) {
     // REINDEX waits for every transaction that holds the table; a client left idle inside one
     // would otherwise keep the window's command waiting without end. Zero would mean no bound.
+    // The bound is the transaction's own: a pooler may give the next statement another session.
     const long long wait = std::max<long long>(1, lockWait.count());
-    conn.exec(QStringLiteral("SET lock_timeout = %1").arg(wait));
     for (const ExpectedTable& table : kStoreTables) {
-        // VACUUM runs outside any transaction, so each statement goes on its own.
-        conn.exec(QStringLiteral("VACUUM (ANALYZE) \"%1\"").arg(tableName(table)));
+        // VACUUM runs outside any transaction, and passes over a table another program is
+        // changing the shape of rather than wait for it; REINDEX then waits its bounded time.
+        conn.exec(QStringLiteral("VACUUM (ANALYZE, SKIP_LOCKED) \"%1\"").arg(tableName(table)));
+        PgTransaction transaction(conn);
+        conn.sendAhead(QStringLiteral("SELECT set_config('lock_timeout', $1::text, true)"),
+                       {Variant(QString::number(wait))});
         conn.exec(QStringLiteral("REINDEX TABLE \"%1\"").arg(tableName(table)));
+        transaction.commit();
     }
-    conn.exec(QStringLiteral("RESET lock_timeout"));
 }
 
 std::int64_t serverStoreSize(const PgConnection& conn) {

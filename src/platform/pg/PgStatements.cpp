@@ -87,7 +87,7 @@ private:
     const ShownRows& ran(const WrittenValues& written = {}) const {
         if (!m_rows.has()) {
             requireValueCount(m_statement, m_params);
-            m_rows.take(m_conn.exec(m_statement.sql, m_params, written));
+            m_rows.take(m_conn.run(m_statement.sql, m_params, written));
         }
         return m_rows;
     }
@@ -113,18 +113,21 @@ private:
 };
 
 /// A statement whose rows wait on the server in a cursor of their own and are fetched a chunk at a
-/// time, so that a large result never lies whole in memory here. The cursor outlives the
-/// transaction it began in, and the connection answers other statements between two chunks.
-class PgChunkedStatement final : public DriverStatement {
+/// time, so that a large result never lies whole in memory here. The cursor lives in a transaction:
+/// the one open on the connection, or a read-only one of its own, ended with the last chunk, so
+/// that no state is left on the server between transactions (which a pooler would hand to another
+/// client). Between two chunks the connection answers other reads within it.
+class PgChunkedStatement final : public DriverStatement, private OpenCursor {
 public:
     static constexpr int kChunkRows = 1000;
 
     PgChunkedStatement(const PgConnection& conn, ServerStatement statement, QString name)
         : m_conn(conn), m_statement(std::move(statement)), m_name(std::move(name)) {}
     ~PgChunkedStatement() override {
+        m_conn.dropCursor(*this);
         if (m_declared && m_conn.isOpen()) {
             try {
-                m_conn.exec(QStringLiteral("CLOSE ") + m_name);
+                finish();
             } catch (...) {
                 // a failed transaction took the cursor with it
             }
@@ -143,6 +146,7 @@ public:
         }
         if (m_lastChunk) {
             m_row = m_rows.result().rowCount();
+            finish();
             return false;
         }
         fetch();
@@ -163,8 +167,43 @@ public:
 private:
     void declare(const std::vector<Variant>& params) const {
         requireValueCount(m_statement, params);
-        m_conn.exec(QStringLiteral("DECLARE %1 NO SCROLL CURSOR WITH HOLD FOR ").arg(m_name) + m_statement.sql, params);
+        m_ownTransaction = !m_conn.inTransaction();
+        if (m_ownTransaction) {
+            m_conn.beginAhead(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+        }
+        try {
+            m_conn.exec(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(m_name) + m_statement.sql, params);
+        } catch (...) {
+            if (m_ownTransaction && !m_conn.dropUnsentTransaction() && m_conn.inTransaction()) {
+                m_conn.exec(QStringLiteral("ROLLBACK"));
+            }
+            throw;
+        }
         m_declared = true;
+        m_conn.addCursor(*this);
+    }
+    // The rows not yet fetched, read now, kept here until they are stepped to.
+    void drain() const override {
+        if (!m_declared) {
+            return;
+        }
+        m_drained.emplace(m_conn.exec(QStringLiteral("FETCH ALL FROM ") + m_name));
+        finish();
+    }
+    /// Lets the cursor go: with its own transaction, which ends; else within the caller's.
+    void finish() const {
+        if (!m_declared) {
+            return;
+        }
+        m_declared = false;
+        m_conn.dropCursor(*this);
+        if (!m_ownTransaction) {
+            if (m_conn.inTransaction()) {
+                m_conn.exec(QStringLiteral("CLOSE ") + m_name);
+            }
+        } else if (m_conn.inTransaction()) {
+            m_conn.exec(QStringLiteral("COMMIT"));
+        }
     }
     const ShownRows& chunk() const {
         if (!m_rows.has()) {
@@ -173,17 +212,28 @@ private:
         return m_rows;
     }
     void fetch() const {
+        if (m_drained) {
+            m_rows.take(std::move(*m_drained));
+            m_drained.reset();
+            m_lastChunk = true;
+            return;
+        }
         if (!m_declared) {
             declare({});
         }
         m_rows.take(m_conn.exec(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(kChunkRows).arg(m_name)));
         m_lastChunk = m_rows.result().rowCount() < kChunkRows;
+        if (m_lastChunk) {
+            finish(); // its transaction holds nothing the rows still need
+        }
     }
 
     const PgConnection& m_conn;
     ServerStatement m_statement;
     QString m_name;
     mutable bool m_declared = false;
+    mutable bool m_ownTransaction = false;
+    mutable std::optional<PgResult> m_drained;
     mutable ShownRows m_rows;
     mutable bool m_lastChunk = false;
     int m_row = -1;

@@ -31,48 +31,76 @@ public:
     // The server lets two connections write at once and serialises them itself.
     QString sameStoreKey() const override { return QString(); }
     bool isOpen() const override { return m_conn.isOpen(); }
+    bool stillConnected() const override { return m_conn.stillConnected(); }
     void close() noexcept override { m_conn.close(); }
     bool onServer() const override { return true; }
     bool keepsProjectNames() const override { return m_keepsNames; }
 
-    Statement prepare(const QString& sql) override { return Statement(makeStatement(open(), toServer(sql))); }
+    Statement prepare(const QString& sql) override {
+        ServerStatement statement = toServer(sql);
+        if (!readsOnly(statement.sql)) {
+            writing();
+        }
+        return Statement(makeStatement(open(), std::move(statement)));
+    }
     Statement prepareChunked(const QString& sql) override {
         return Statement(makeChunkedStatement(open(), toServer(sql), QStringLiteral("tw_rows_%1").arg(++m_cursors)));
     }
     long change(const QString& sql, const std::vector<Variant>& params, const WrittenValues& written) override {
         const ServerStatement statement = toServer(sql);
         requireValueCount(statement, params);
-        return open().exec(statement.sql, params, written).affectedRows();
+        writing();
+        return open().run(statement.sql, params, written).affectedRows();
     }
     std::int64_t insert(const QString& sql, const std::vector<Variant>& params, const WrittenValues& written) override {
         const ServerStatement statement = toServer(sql);
         requireValueCount(statement, params);
-        const PgResult result = open().exec(statement.sql + QStringLiteral(" RETURNING ") + kKey, params, written);
+        writing();
+        const PgResult result = open().run(statement.sql + QStringLiteral(" RETURNING ") + kKey, params, written);
         return result.value(0, 0).toInteger();
     }
 
     bool inTransaction() const override { return m_conn.inTransaction(); }
-    void beginWrite() override { open().exec(QStringLiteral("BEGIN")); }
-    void commit() override { commitTransaction(open()); }
-    void rollback() override { open().exec(QStringLiteral("ROLLBACK")); }
+    void beginWrite() override {
+        writing();
+        open().beginAhead();
+    }
+    void commit() override {
+        writing();
+        commitTransaction(open());
+    }
+    void rollback() override {
+        if (!m_conn.dropUnsentTransaction()) {
+            open().exec(QStringLiteral("ROLLBACK"));
+        }
+    }
     void rollbackQuietly() noexcept override {
         try {
-            if (m_conn.inTransaction()) {
+            if (!m_conn.dropUnsentTransaction() && m_conn.inTransaction()) {
                 m_conn.exec(QStringLiteral("ROLLBACK"));
             }
         } catch (...) {
             // a lost connection has rolled back on the server already
         }
     }
-    void lockName(const QString& name) override { lockProjectName(open(), name); }
+    void lockName(const QString& name) override {
+        writing();
+        lockProjectNameAhead(open(), name);
+    }
 
     // A savepoint exists only within a transaction; outside one, the part is a transaction.
     void beginPart() override {
+        writing();
         const bool own = !m_conn.inTransaction();
-        open().exec(own ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT tw_write"));
+        if (own) {
+            open().beginAhead();
+        } else {
+            open().sendAhead(QStringLiteral("SAVEPOINT tw_write"));
+        }
         m_parts.push_back(own);
     }
     void endPart() override {
+        writing();
         if (takePart()) {
             commitTransaction(open());
         } else {
@@ -96,12 +124,13 @@ public:
     void beginRead() override {
         const bool own = !m_conn.inTransaction();
         if (own) {
-            open().exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+            open().beginAhead(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
         }
         m_reads.push_back(own);
     }
     void endRead() override {
         if (takeRead()) {
+            writing();
             commitTransaction(open());
         }
     }
@@ -130,6 +159,13 @@ public:
     }
 
 private:
+    // A cursor's transaction is read only, and ends with it: one open reads its rest first.
+    void writing() { m_conn.drainCursors(); }
+    static bool readsOnly(const QString& sql) {
+        const QString start = sql.trimmed().left(6);
+        return start.compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0 ||
+               start.left(4).compare(QLatin1String("WITH"), Qt::CaseInsensitive) == 0;
+    }
     const PgConnection& open() const {
         if (!m_conn.isOpen()) {
             throw EngineError(QStringLiteral("The connection to the store %1 has been closed.").arg(quoted(m_shown)));

@@ -8,8 +8,9 @@ namespace tw::engine::pg {
 /// Its destructor never throws.
 class PgTransaction {
 public:
-    /// Begins the transaction; fails when one is already open on the connection.
-    explicit PgTransaction(const PgConnection& conn);
+    /// Begins the transaction with begin (BEGIN and its options), sent with its first statement;
+    /// fails when one is already open on the connection.
+    explicit PgTransaction(const PgConnection& conn, const QString& begin = QStringLiteral("BEGIN"));
     ~PgTransaction();
     PgTransaction(const PgTransaction&) = delete;
     PgTransaction& operator=(const PgTransaction&) = delete;
@@ -31,5 +32,8 @@ void commitTransaction(const PgConnection& conn);
 /// takes the same key. The server lets it go when the transaction ends, committed or not, so two
 /// programs saving into one project take turns, on any machines.
 void lockProjectName(const PgConnection& conn, const QString& project);
+/// The same lock, taken with the transaction's next statement, in the same exchange with the
+/// server: the statement after it runs once the lock is held, and sees what its last holder wrote.
+void lockProjectNameAhead(const PgConnection& conn, const QString& project);
 
 } // namespace tw::engine::pg
