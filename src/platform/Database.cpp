@@ -267,6 +267,10 @@ void Database::Close() {
     }
 }
 
+bool Database::stillConnected() const {
+    return m_conn && m_conn->stillConnected();
+}
+
 bool Database::isOpen() const {
     return m_conn && m_conn->isOpen();
 }

@@ -171,6 +171,8 @@ public:
     void Execute(const QString& sql, const std::vector<Variant>& params = {});
     void Close();
     bool isOpen() const;
+    /// Open, and not dropped by the server meanwhile, asked without a trip to it.
+    bool stillConnected() const;
     /// The file's path, or the server's address without its password.
     QString path() const;
 

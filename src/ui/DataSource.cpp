@@ -34,7 +34,7 @@ void DataSource::Refresh() {
 }
 
 engine::Database& DataSource::Database() {
-    if (!m_database.isOpen()) {
+    if (!m_database.stillConnected()) {
         m_database = m_workspace ? m_workspace->OpenDatabase(m_databaseName) : engine::Database::open(m_databaseName);
     }
     return m_database;

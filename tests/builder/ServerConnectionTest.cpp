@@ -1,6 +1,9 @@
 #include "platform/pg/PgConnection.h"
 #include "support/MainWindowTest.h"
 #include "support/StoreOfKind.h"
+#include "support/StoreRows.h"
+
+#include <QTest>
 
 namespace tw::test {
 namespace {
@@ -15,13 +18,25 @@ protected:
         insertRows(m_store, QStringLiteral("Billing"), {32767, 32766});
         open();
     }
-    /// Ends every connection to the store's database but the one that asks.
-    void dropTheWindowsConnections() {
+    /// The connections to the store's database but the one that asks.
+    int windowsConnections() const {
         const engine::pg::PgConnection conn = engine::pg::PgConnection::open(m_store);
-        const engine::pg::PgResult ended = conn.exec(
-            QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
-                           "AND pid <> pg_backend_pid()"));
-        ASSERT_GT(ended.rowCount(), 0) << "the window holds connections";
+        return static_cast<int>(conn.exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                                         "current_database() AND pid <> pg_backend_pid()"))
+                                    .value(0, 0)
+                                    .toInteger());
+    }
+    /// Ends every connection to the store's database but the one that asks, and waits until the
+    /// server has let them go.
+    void dropTheWindowsConnections() {
+        {
+            const engine::pg::PgConnection conn = engine::pg::PgConnection::open(m_store);
+            const engine::pg::PgResult ended = conn.exec(QStringLiteral(
+                "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+                "AND pid <> pg_backend_pid()"));
+            ASSERT_GT(ended.rowCount(), 0) << "the window holds connections";
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return windowsConnections() == 0; }, 10000));
     }
     int listedRows() const { return grid(1)->model()->rowCount() - 1; }
 };
@@ -34,14 +49,26 @@ TEST_F(ServerConnectionTest, AListWhoseConnectionTheServerDroppedConnectsAgainAt
     insertRows(m_store, QStringLiteral("Billing"), {32765});
     m_boxes.shown.clear();
 
-    // The first refresh meets the dropped connection and says so; the next one connects again.
+    // A connection the server has ended is seen to be gone before it is used: the refresh
+    // connects again and shows the new row, without a box.
     enterProject(QStringLiteral("Billing"));
-    ASSERT_EQ(m_boxes.shown.size(), 1u);
-    EXPECT_TRUE(m_boxes.shown[0].text.startsWith(QStringLiteral("Refer to Error number 32754 ")));
-    m_boxes.shown.clear();
-    enterProject(QStringLiteral("Billing"));
-    EXPECT_TRUE(m_boxes.shown.empty()) << m_boxes.shown.front().text.toStdString();
+    ASSERT_TRUE(m_boxes.shown.empty()) << m_boxes.shown.front().text.toStdString();
     EXPECT_EQ(listedRows(), 3);
+    EXPECT_EQ(windowsConnections(), 1);
+}
+
+TEST_F(ServerConnectionTest, EveryCommandOfTheWindowGoesThroughOneConnection) {
+    EXPECT_EQ(windowsConnections(), 1) << "opened: the lists and the catalogue";
+    line("txtCustFunctionName")->clear();
+    typeInto(line("txtCustFunctionName"), QStringLiteral("PrintInvoice"));
+    enterProject(QStringLiteral("Billing"));
+    ASSERT_EQ(line("txtCustErrNum")->text(), QStringLiteral("32765"));
+    EXPECT_EQ(windowsConnections(), 1) << "Enter";
+    trigger("mnuSaveCopyExit");
+    settle();
+    EXPECT_TRUE(m_boxes.shown.empty()) << m_boxes.shown.front().text.toStdString();
+    EXPECT_EQ(countAllRows(m_store), 3);
+    EXPECT_EQ(windowsConnections(), 1) << "Save, Copy, Exit";
 }
 
 } // namespace

@@ -107,6 +107,48 @@ TEST_F(PgDriverTest, ATransactionNotCommittedLeavesNothing) {
     EXPECT_EQ(r.value(0, 0), Variant(2));
 }
 
+// A pooler hands a session to another client between transactions: the bound on lock waits is
+// each transaction's own, and nothing the program sets stays with the session.
+TEST_F(PgDriverTest, TheLockWaitIsBoundedPerTransactionAndLeavesTheSessionAsItWas) {
+    const PgConnection conn = connect();
+    const auto shown = [&] { return conn.exec(QStringLiteral("SHOW lock_timeout")).value(0, 0).toText(); };
+    EXPECT_EQ(shown(), QStringLiteral("0")) << "opened";
+    EXPECT_EQ(conn.run(QStringLiteral("SELECT current_setting('lock_timeout')")).value(0, 0).toText(),
+              QStringLiteral("5s"))
+        << "a statement run alone has a transaction of its own";
+    EXPECT_FALSE(conn.inTransaction());
+    EXPECT_EQ(shown(), QStringLiteral("0"));
+    {
+        PgTransaction transaction(conn);
+        lockProjectNameAhead(conn, QStringLiteral("billing"));
+        EXPECT_EQ(shown(), QStringLiteral("5s"));
+        transaction.commit();
+    }
+    EXPECT_EQ(shown(), QStringLiteral("0")) << "committed";
+    EXPECT_EQ(conn.exec(QStringLiteral("SELECT current_setting('trapwise.project_key', true)")).value(0, 0).toText(),
+              QString());
+}
+
+TEST_F(PgDriverTest, AStatementSentAheadFailsWithTheNextOneAndTheTransactionRollsBack) {
+    const PgConnection conn = connect();
+    conn.exec(QStringLiteral("CREATE TABLE t (v int)"));
+    {
+        PgTransaction transaction(conn);
+        conn.sendAhead(QStringLiteral("INSERT INTO t VALUES ($1)"), {Variant(1)});
+        conn.sendAhead(QStringLiteral("SELECT no_such_function()"));
+        EXPECT_TRUE(failureOf([&] {
+                        conn.exec(QStringLiteral("INSERT INTO t VALUES (2)"));
+                    }).contains(QStringLiteral("no_such_function")));
+    }
+    EXPECT_FALSE(conn.inTransaction());
+    EXPECT_EQ(conn.exec(QStringLiteral("SELECT v FROM t")).rowCount(), 0);
+    {
+        PgTransaction unsent(conn);
+        lockProjectNameAhead(conn, QStringLiteral("billing"));
+    }
+    EXPECT_FALSE(conn.inTransaction()) << "a transaction that sent nothing ends without a word to the server";
+}
+
 TEST_F(PgDriverTest, ATransactionWhoseStatementFailedIsNeverReportedCommitted) {
     const PgConnection conn = connect();
     conn.exec(QStringLiteral("CREATE TABLE t (v int)"));

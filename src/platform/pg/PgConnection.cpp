@@ -8,6 +8,7 @@
 #include <QByteArray>
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace tw::engine::pg {
 
@@ -240,10 +241,13 @@ void PgConnection::drainCursors() const {
 }
 
 bool PgConnection::stillConnected() const {
-    if (!isOpen() || PQconsumeInput(m_conn.get()) != 1) {
-        return false;
+    if (!isOpen() || m_beginAhead || PQtransactionStatus(m_conn.get()) != PQTRANS_IDLE) {
+        return isOpen();
     }
-    return PQstatus(m_conn.get()) == CONNECTION_OK;
+    // An idle connection hears from the server only when the server is ending it: why it does,
+    // then the end, which may come a moment later. Anything there to read means it is going.
+    pollfd pending{PQsocket(m_conn.get()), POLLIN, 0};
+    return ::poll(&pending, 1, 0) == 0;
 }
 
 bool PgConnection::inTransaction() const {
