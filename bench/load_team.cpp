@@ -125,7 +125,11 @@ public:
         std::uniform_int_distribution<int> think(0, 2 * thinkMs);
         std::discrete_distribution<int> choose(std::begin(kWeights), std::end(kWeights));
         while (Clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(think(m_random)));
+            // No thinking past the end: the run's rates count its whole time.
+            std::this_thread::sleep_until(std::min(until, Clock::now() + std::chrono::milliseconds(think(m_random))));
+            if (Clock::now() >= until) {
+                break;
+            }
             const auto a = static_cast<Action>(choose(m_random));
             const auto start = Clock::now();
             try {
