@@ -11,26 +11,31 @@ namespace {
 
 const std::string kScript = TRAPWISE_SOURCE_DIR "/scripts/test-server";
 
-int runScript(const char* command, const std::string& dir) {
-    return std::system(("cd / && " + kScript + " " + command + " " + dir + " >/dev/null").c_str());
+int runScript(const std::string& command, const std::string& dir, const std::string& option = {}) {
+    return std::system(("cd / && " + kScript + " " + command + " " + dir + " " + option + " >/dev/null").c_str());
 }
 
 } // namespace
 
-OwnServer::OwnServer(const char* folderPrefix) {
+OwnServer::OwnServer(const char* folderPrefix, bool withPooler) {
     if (!qEnvironmentVariableIsEmpty("TRAPWISE_BENCH_SERVER")) {
         m_address = qEnvironmentVariable("TRAPWISE_BENCH_SERVER");
+        m_poolerAddress = withPooler ? qEnvironmentVariable("TRAPWISE_BENCH_POOLER") : QString();
         return;
     }
     std::string dir = std::string("/tmp/") + folderPrefix + ".XXXXXX";
     if (::mkdtemp(dir.data()) == nullptr) {
         return;
     }
-    if (runScript("start", dir) != 0) {
+    if (runScript("start", dir, withPooler ? "--pooler" : "") != 0) {
         return;
     }
     m_dir = dir;
-    m_address = QStringLiteral("postgresql:///postgres?host=%1&user=trapwise").arg(QString::fromStdString(m_dir));
+    const QString folder = QString::fromStdString(m_dir);
+    m_address = QStringLiteral("postgresql:///postgres?host=%1&user=trapwise").arg(folder);
+    if (withPooler) {
+        m_poolerAddress = QStringLiteral("postgresql:///postgres?host=%1&port=6432&user=trapwise").arg(folder);
+    }
 }
 
 OwnServer::~OwnServer() {

@@ -13,17 +13,21 @@ namespace bench {
 
 /// The throw-away server TRAPWISE_BENCH_SERVER names, or one of this program's own in a fresh folder
 /// of /tmp named after folderPrefix, stopped however the program ends. No address when none could
-/// be started.
+/// be started. withPooler asks for its pooler in transaction mode too: TRAPWISE_BENCH_POOLER's, or
+/// the one scripts/test-server starts in front of its own server.
 class OwnServer {
 public:
-    explicit OwnServer(const char* folderPrefix);
+    explicit OwnServer(const char* folderPrefix, bool withPooler = false);
     OwnServer(const OwnServer&) = delete;
     OwnServer& operator=(const OwnServer&) = delete;
     ~OwnServer();
     const QString& address() const { return m_address; }
+    /// Empty unless the pooler was asked for and is there.
+    const QString& poolerAddress() const { return m_poolerAddress; }
 
 private:
     QString m_address;
+    QString m_poolerAddress;
     std::string m_dir;
 };
 

@@ -1,11 +1,14 @@
 // A team at work on one server store: N developers, each a thread that thinks for a while and then
 // opens the window, enters a project, saves a new handler, checks a module or finds a number, each
-// through the program's own store steps on connections of its own as the window's commands take
-// them. Bounded in time; sends only to the throw-away server TRAPWISE_BENCH_SERVER names, or to one
-// it starts and stops itself. Prints saves per second, p50 and p99 of each action, the connections
-// the server held at most, and whether every reported save is a row and every number held once.
+// through the program's own store steps, its databases opened by an engine of its own as a window's
+// are. Bounded in time; sends only to the throw-away server TRAPWISE_BENCH_SERVER names (and its
+// pooler, TRAPWISE_BENCH_POOLER), or to one it starts and stops itself. Prints saves per second,
+// p50 and p99 of each action, the server's connections (most at once, and opened), and whether
+// every reported save is a row and every number held once.
 //
-//     load_team [DEVELOPERS [SECONDS [THINK_MS]]]        (10, 10 and 200 by default)
+//     load_team [--pooler] [DEVELOPERS [SECONDS [THINK_MS]]]        (10, 10 and 200 by default)
+//
+// With --pooler the developers reach the server through its pooler in transaction mode.
 #include "BenchServer.h"
 #include "core/Numbering.h"
 #include "core/ProjectWrite.h"
@@ -55,6 +58,7 @@ struct Saved {
 struct Tally {
     std::mutex mutex;
     std::vector<double> ms[static_cast<int>(Action::Count)];
+    long failed[static_cast<int>(Action::Count)] = {};
     std::vector<Saved> saved;
     long questions = 0;
     long failures = 0;
@@ -121,7 +125,11 @@ public:
         std::uniform_int_distribution<int> think(0, 2 * thinkMs);
         std::discrete_distribution<int> choose(std::begin(kWeights), std::end(kWeights));
         while (Clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(think(m_random)));
+            // No thinking past the end: the run's rates count its whole time.
+            std::this_thread::sleep_until(std::min(until, Clock::now() + std::chrono::milliseconds(think(m_random))));
+            if (Clock::now() >= until) {
+                break;
+            }
             const auto a = static_cast<Action>(choose(m_random));
             const auto start = Clock::now();
             try {
@@ -129,7 +137,11 @@ public:
             } catch (const std::exception& e) {
                 const std::lock_guard lock(m_tally.mutex);
                 ++m_tally.failures;
-                std::fprintf(stderr, "developer %d, %s: %s\n", m_id, kActionNames[static_cast<int>(a)], e.what());
+                // The first few say why; the count says how often.
+                if (m_tally.failed[static_cast<int>(a)]++ < 3) {
+                    std::fprintf(stderr, "developer %d, %s: %s\n", m_id, kActionNames[static_cast<int>(a)], e.what());
+                }
+                m_project.reset();
                 continue;
             }
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -143,7 +155,7 @@ public:
 private:
     Database open() {
         ++m_opened;
-        return Database::open(m_address);
+        return m_engine.Workspaces(0).OpenDatabase(m_address);
     }
 
     /// The window's save: under the project's lock its rows of the number; Yes to the question
@@ -178,6 +190,8 @@ private:
     int m_id;
     QString m_address;
     Tally& m_tally;
+    // The window's own engine, through which its commands open the store.
+    tw::engine::DBEngine m_engine;
     std::mt19937 m_random;
     std::optional<QString> m_project;
     std::optional<std::int64_t> m_number;
@@ -193,32 +207,58 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
 
+/// The server's own count of this database's client connections: those open now, and those opened
+/// since it began.
+struct ServerConnections {
+    int open = 0;
+    long opened = 0;
+};
+
+ServerConnections serverConnections(const PgConnection& c) {
+    const auto r = c.exec(QStringLiteral("SELECT (SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND "
+                                         "backend_type = 'client backend'), "
+                                         "(SELECT sessions FROM pg_stat_database WHERE datname = $1)"),
+                          {Variant(QStringLiteral("teamload"))});
+    return {static_cast<int>(r.value(0, 0).toInteger()), static_cast<long>(r.value(0, 1).toInteger())};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int developers = argc > 1 ? std::atoi(argv[1]) : 10;
-    const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
-    const int thinkMs = argc > 3 ? std::atoi(argv[3]) : 200;
-    if (developers < 1 || developers > 150 || seconds < 1 || seconds > 120 || thinkMs < 0) {
-        std::fprintf(stderr, "usage: load_team [DEVELOPERS (1-150) [SECONDS (1-120) [THINK_MS]]]\n");
+    QStringList args = QCoreApplication::arguments();
+    const bool pooled = args.removeAll(QStringLiteral("--pooler")) > 0;
+    const int developers = args.size() > 1 ? args[1].toInt() : 10;
+    const int seconds = args.size() > 2 ? args[2].toInt() : 10;
+    const int thinkMs = args.size() > 3 ? args[3].toInt() : 200;
+    // Straight to the server each developer takes connections of the server's own; through the
+    // pooler, a few of its.
+    const int mostDevelopers = pooled ? 2000 : 150;
+    if (developers < 1 || developers > mostDevelopers || seconds < 1 || seconds > 120 || thinkMs < 0) {
+        std::fprintf(stderr, "usage: load_team [--pooler] [DEVELOPERS (1-150, with --pooler 1-2000) [SECONDS (1-120) "
+                             "[THINK_MS]]]\n");
         return 2;
     }
-    const bench::OwnServer server("trapwise-load");
-    if (server.address().isEmpty()) {
-        std::fprintf(stderr, "load_team: no throw-away server could be started\n");
+    const bench::OwnServer server("trapwise-load", pooled);
+    if (server.address().isEmpty() || (pooled && server.poolerAddress().isEmpty())) {
+        std::fprintf(stderr, "load_team: no throw-away server%s could be started\n", pooled ? " with a pooler" : "");
         return 2;
     }
-    const QString address =
-        QString(server.address()).replace(QStringLiteral("/postgres?"), QStringLiteral("/teamload?"));
+    const auto ofTeamload = [](QString address) {
+        return address.replace(QStringLiteral("/postgres?"), QStringLiteral("/teamload?"));
+    };
+    const QString direct = ofTeamload(server.address());
+    const QString address = pooled ? ofTeamload(server.poolerAddress()) : direct;
+    const PgConnection admin = PgConnection::open(server.address());
     {
-        const PgConnection admin = PgConnection::open(server.address());
         admin.exec(QStringLiteral("DROP DATABASE IF EXISTS teamload WITH (FORCE)"));
         admin.exec(QStringLiteral("CREATE DATABASE teamload"));
-        const PgConnection c = PgConnection::open(address);
+        const PgConnection c = PgConnection::open(direct);
         tw::engine::pg::createServerStore(c);
-        Database::open(address); // what the program adds on its first connection
+        Database::open(direct); // what the program adds on its first connection
     }
+    // The pooler keeps its server connections from one run to the next: only this run's count.
+    const ServerConnections before = serverConnections(admin);
 
     Tally tally;
     std::atomic<int> peak{0};
@@ -227,18 +267,14 @@ int main(int argc, char** argv) {
         // The server's own count of its client connections, sampled.
         const PgConnection c = PgConnection::open(server.address());
         while (!done.load()) {
-            const int n = static_cast<int>(
-                c.exec(
-                     QStringLiteral("SELECT count(*) - 1 FROM pg_stat_activity WHERE backend_type = 'client backend'"))
-                    .value(0, 0)
-                    .toInteger());
-            peak = std::max(peak.load(), n);
+            peak = std::max(peak.load(), serverConnections(c).open);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
     const auto start = Clock::now();
     const auto until = start + std::chrono::seconds(seconds);
     std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(developers));
     for (int d = 0; d < developers; ++d) {
         threads.emplace_back([&, d] { Developer(d, address, tally).run(until, thinkMs); });
     }
@@ -248,10 +284,11 @@ int main(int argc, char** argv) {
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     done = true;
     watch.join();
+    const ServerConnections after = serverConnections(admin);
 
     // Nothing lost: every reported save is a row of its procedure under its number, and no project
     // holds a number twice.
-    const PgConnection c = PgConnection::open(address);
+    const PgConnection c = PgConnection::open(direct);
     const auto rows = c.exec(QStringLiteral("SELECT \"Project\", \"CustErrNum\", \"CustFunctionName\" FROM \"Custom "
                                             "Error Numbers\""));
     std::set<std::pair<std::string, std::int64_t>> held;
@@ -269,21 +306,20 @@ int main(int argc, char** argv) {
         lost += at == byProcedure.end() || at->second != s.number ? 1 : 0;
     }
 
-    std::printf("%d developers, %.1f s, think time 0-%d ms\n", developers, elapsed, 2 * thinkMs);
-    std::printf("%-20s %8s %10s %10s\n", "action", "count", "p50 ms", "p99 ms");
+    std::printf("%d developers %s, %.1f s, think time 0-%d ms\n", developers,
+                pooled ? "through the pooler" : "straight to the server", elapsed, 2 * thinkMs);
+    std::printf("%-20s %8s %8s %10s %10s\n", "action", "count", "failed", "p50 ms", "p99 ms");
     for (int a = 0; a < static_cast<int>(Action::Count); ++a) {
-        std::printf("%-20s %8zu %10.2f %10.2f\n", kActionNames[a], tally.ms[a].size(), percentile(tally.ms[a], 0.5),
-                    percentile(tally.ms[a], 0.99));
+        std::printf("%-20s %8zu %8ld %10.2f %10.2f\n", kActionNames[a], tally.ms[a].size(), tally.failed[a],
+                    percentile(tally.ms[a], 0.5), percentile(tally.ms[a], 0.99));
     }
-    std::printf("saves/s %.1f; questions %ld; failures %ld; connections opened %ld, held at once at most %d\n",
-                static_cast<double>(tally.saved.size()) / elapsed, tally.questions, tally.failures, tally.connections,
-                peak.load());
+    std::printf("saves/s %.1f; questions %ld; failures %ld\n", static_cast<double>(tally.saved.size()) / elapsed,
+                tally.questions, tally.failures);
+    std::printf("server connections: at most %d at once, %ld opened; the developers opened %ld\n", peak.load(),
+                after.opened - before.opened, tally.connections);
     std::printf("rows %d, saves reported %zu, lost %ld, numbers held twice %ld\n", rows.rowCount(), tally.saved.size(),
                 lost, twice);
     std::fflush(stdout);
-    {
-        const PgConnection admin = PgConnection::open(server.address());
-        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS teamload WITH (FORCE)"));
-    }
+    admin.exec(QStringLiteral("DROP DATABASE IF EXISTS teamload WITH (FORCE)"));
     return lost == 0 && twice == 0 && tally.failures == 0 ? 0 : 1;
 }
