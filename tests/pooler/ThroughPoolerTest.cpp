@@ -133,6 +133,7 @@ TEST_F(ThroughPoolerTest, ASaveThatMeetsAHeldProjectEndsInUseWithNothingChanged)
     engine::Database holder = engine::Database::open(database());
     engine::Transaction held(holder);
     lockProject(holder, Variant(QStringLiteral("Billing")));
+    storedProjectSpelling(holder, Variant(QStringLiteral("Billing"))); // the lock rides with the next statement
 
     window.send("save");
     // The failure's box, then the outcome; a save that waits on without end says neither in time.
