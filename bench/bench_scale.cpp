@@ -442,6 +442,12 @@ void enterFile(benchmark::State& state, int projects, bool stored) {
     Window w(store.folder());
     const auto nameOf = [&](std::size_t i) { return stored ? storedProject(projects, i) : newProject(i); };
     const QString& expected = stored ? kStoredNext : kNewNext;
+    // The first Enter fills what the window keeps for the later ones, which are what is timed: the
+    // floor is the work of the second.
+    if (!w.enter(nameOf(0), expected)) {
+        state.SkipWithError("Enter failed");
+        return;
+    }
     StatementLog& log = StatementLog::get();
     {
         const std::lock_guard lock(log.mutex);
@@ -449,7 +455,7 @@ void enterFile(benchmark::State& state, int projects, bool stored) {
         log.running.clear();
         log.recording = true;
     }
-    const bool entered = w.enter(nameOf(0), expected);
+    const bool entered = w.enter(nameOf(1), expected);
     {
         const std::lock_guard lock(log.mutex);
         log.recording = false;
@@ -461,7 +467,7 @@ void enterFile(benchmark::State& state, int projects, bool stored) {
     Replay replay(store.file(), log.runs);
     state.counters["statements"] = static_cast<double>(replay.size());
     state.counters["rows"] = static_cast<double>(replay.rows());
-    std::size_t i = 1;
+    std::size_t i = 2;
     const std::string what = std::string("Enter on a ") + (stored ? "stored" : "not-yet-stored") + " project, " +
                              std::to_string(projects) + " projects, file / its statements bare";
     interleaved(
