@@ -3,9 +3,9 @@
 // on a server store of 1,065,526 rows beside the same window on a file of the same rows; clients
 // saving new handlers at once, through the program's steps, beside bare libpq doing the same
 // transaction on a held connection; Enter on a stored and a new project at 10,000 and 100,000
-// projects beside the statements the window ran, replayed on bare SQLite; find NUMBER at 1,065,526
-// rows beside the same statement bare. The server is the throw-away one TRAPWISE_BENCH_SERVER names,
-// or one this program starts and stops itself.
+// projects beside the statements the window ran, replayed on bare SQLite, each stepped as far as
+// the window stepped it; find NUMBER at 1,065,526 rows beside the same statement bare. The server
+// is the throw-away one TRAPWISE_BENCH_SERVER names, or one this program starts and stops itself.
 #include "BenchServer.h"
 #include "BenchSupport.h"
 #include "BenchWindow.h"
@@ -310,59 +310,112 @@ void BM_WindowOpen_Server1M(benchmark::State& state) {
 // ---------------------------------------------------------------------------------------------
 // Enter, beside the statements the window ran replayed on bare SQLite.
 
-/// What the program's SQLite connections run while recording is on, with their values in place.
+/// One run of a statement by the program: its text with its values in place, the rows it stepped
+/// and whether it stepped on to its end.
+struct StatementRun {
+    std::string sql;
+    std::size_t rows = 0;
+    bool finished = false;
+};
+
+/// What the program's SQLite connections run while recording is on.
 struct StatementLog {
     static StatementLog& get() {
         static StatementLog log;
         return log;
     }
     std::mutex mutex;
-    bool recording = false;
-    std::vector<std::string> statements;
+    std::atomic<bool> recording = false; // read without the lock by every row the program steps
+    std::vector<StatementRun> runs;
+    std::map<void*, std::size_t> running; // a statement under way, and its run
 };
 
-int traceStatement(unsigned, void*, void* statement, void*) {
+int traceStatement(unsigned event, void*, void* statement, void* detail) {
     StatementLog& log = StatementLog::get();
+    if (!log.recording) {
+        return 0;
+    }
     const std::lock_guard lock(log.mutex);
-    if (log.recording) {
-        if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement))) {
-            log.statements.emplace_back(sql);
+    auto* s = static_cast<sqlite3_stmt*>(statement);
+    const auto run = log.running.find(statement);
+    switch (event) {
+    case SQLITE_TRACE_STMT:
+        // A trigger's own statements are part of the one that fired it, which the replay runs.
+        if (std::string_view(static_cast<const char*>(detail)).starts_with("--")) {
+            break;
+        }
+        if (char* sql = sqlite3_expanded_sql(s)) {
+            log.running[statement] = log.runs.size();
+            log.runs.push_back(StatementRun{sql});
             sqlite3_free(sql);
         }
+        break;
+    case SQLITE_TRACE_ROW:
+        if (run != log.running.end()) {
+            ++log.runs[run->second].rows;
+        }
+        break;
+    case SQLITE_TRACE_PROFILE:
+        // Reported at the end of a run, or when it is reset or finalised before its end.
+        if (run != log.running.end()) {
+            log.runs[run->second].finished = sqlite3_stmt_busy(s) == 0;
+            log.running.erase(run);
+        }
+        break;
+    default:
+        break;
     }
     return 0;
 }
 
 int traceEveryConnection(sqlite3* db, char**, const sqlite3_api_routines*) {
-    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traceStatement, nullptr);
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW | SQLITE_TRACE_PROFILE, traceStatement, nullptr);
     return SQLITE_OK;
 }
 
-/// The statements, prepared once on a connection of their own, each run to its last row.
+/// The statements, prepared once on a connection of their own, each stepped as far as the
+/// program stepped it: the rows it read, and on to the end only where the program went there.
 class Replay {
 public:
-    Replay(const QString& file, const std::vector<std::string>& statements) : m_db(bench::openRaw(file)) {
-        for (const std::string& sql : statements) {
-            m_statements.push_back(bench::prepareRaw(m_db.get(), sql.c_str(), SQLITE_PREPARE_PERSISTENT));
+    Replay(const QString& file, const std::vector<StatementRun>& runs) : m_db(bench::openRaw(file)) {
+        for (const StatementRun& run : runs) {
+            m_statements.push_back(Step{bench::prepareRaw(m_db.get(), run.sql.c_str(), SQLITE_PREPARE_PERSISTENT),
+                                        run.rows, run.finished});
         }
     }
     double run() {
         const auto start = Clock::now();
-        for (const auto& s : m_statements) {
-            while (sqlite3_step(s.get()) == SQLITE_ROW) {
-                for (int c = 0; c < sqlite3_column_count(s.get()); ++c) {
-                    benchmark::DoNotOptimize(sqlite3_column_text(s.get(), c));
+        for (const Step& s : m_statements) {
+            sqlite3_stmt* statement = s.statement.get();
+            for (std::size_t row = 0; row < s.rows && sqlite3_step(statement) == SQLITE_ROW; ++row) {
+                for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+                    benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
                 }
             }
-            sqlite3_reset(s.get());
+            if (s.finished) {
+                sqlite3_step(statement);
+            }
+            sqlite3_reset(statement);
         }
         return secondsSince(start) * 1000;
     }
     std::size_t size() const { return m_statements.size(); }
+    std::size_t rows() const {
+        std::size_t n = 0;
+        for (const Step& s : m_statements) {
+            n += s.rows;
+        }
+        return n;
+    }
 
 private:
+    struct Step {
+        bench::RawStatement statement;
+        std::size_t rows;
+        bool finished;
+    };
     bench::RawDb m_db;
-    std::vector<bench::RawStatement> m_statements;
+    std::vector<Step> m_statements;
 };
 
 /// The project a stored Enter goes to in repetition i, spread over the whole list, and its next number.
@@ -389,13 +442,20 @@ void enterFile(benchmark::State& state, int projects, bool stored) {
     Window w(store.folder());
     const auto nameOf = [&](std::size_t i) { return stored ? storedProject(projects, i) : newProject(i); };
     const QString& expected = stored ? kStoredNext : kNewNext;
+    // The first Enter fills what the window keeps for the later ones, which are what is timed: the
+    // floor is the work of the second.
+    if (!w.enter(nameOf(0), expected)) {
+        state.SkipWithError("Enter failed");
+        return;
+    }
     StatementLog& log = StatementLog::get();
     {
         const std::lock_guard lock(log.mutex);
-        log.statements.clear();
+        log.runs.clear();
+        log.running.clear();
         log.recording = true;
     }
-    const bool entered = w.enter(nameOf(0), expected);
+    const bool entered = w.enter(nameOf(1), expected);
     {
         const std::lock_guard lock(log.mutex);
         log.recording = false;
@@ -404,9 +464,10 @@ void enterFile(benchmark::State& state, int projects, bool stored) {
         state.SkipWithError("Enter failed");
         return;
     }
-    Replay replay(store.file(), log.statements);
+    Replay replay(store.file(), log.runs);
     state.counters["statements"] = static_cast<double>(replay.size());
-    std::size_t i = 1;
+    state.counters["rows"] = static_cast<double>(replay.rows());
+    std::size_t i = 2;
     const std::string what = std::string("Enter on a ") + (stored ? "stored" : "not-yet-stored") + " project, " +
                              std::to_string(projects) + " projects, file / its statements bare";
     interleaved(

@@ -3,6 +3,7 @@
 #include "platform/Failure.h"
 #include "platform/Files.h"
 #include "platform/SqliteConnection.h"
+#include "platform/TasksTogether.h"
 #include "platform/pg/PgMaintenance.h"
 #include "platform/pg/ServerAddress.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -41,13 +43,17 @@ QStringList checkProblems(SqliteConnection& conn) {
     return problems;
 }
 
-[[noreturn]] void damaged(const QString& path, const QStringList& problems) {
+QString damageText(const QString& path, const QStringList& problems) {
     constexpr qsizetype kShown = 3;
     QString detail = problems.mid(0, kShown).join(QStringLiteral("; "));
     if (problems.size() > kShown) {
         detail += QStringLiteral("; and more");
     }
-    throw EngineError(QStringLiteral("The store %1 is damaged and cannot be repaired: %2.").arg(quoted(path), detail));
+    return QStringLiteral("The store %1 is damaged and cannot be repaired: %2.").arg(quoted(path), detail);
+}
+
+[[noreturn]] void damaged(const QString& path, const QStringList& problems) {
+    throw EngineError(damageText(path, problems));
 }
 
 /// Checks the store (or fails with the damage found), translating SQLite's refusal of a page it
@@ -106,10 +112,19 @@ struct Digest {
     }
 };
 
-/// Finds the indexes whose entries disagree with their table's rows, which quick_check does not
-/// look at, by a digest of both sides: a scan each, far cheaper than integrity_check or rebuilding
-/// every index. An index that cannot be compared this way (on expressions, or partial) is listed.
-QStringList indexesOutOfStep(SqliteConnection& conn) {
+/// An index, and the two reads whose digests agree while its entries match its table's rows: a
+/// scan of each, far cheaper than integrity_check or rebuilding the index. An index that cannot
+/// be compared this way (on expressions, or partial) has no reads.
+struct IndexCheck {
+    QString name;
+    QString fromTable;
+    QString fromIndex;
+
+    bool comparable() const { return !fromTable.isEmpty(); }
+};
+
+/// The store's indexes, which quick_check does not compare with their tables.
+std::vector<IndexCheck> indexChecks(SqliteConnection& conn) {
     struct Index {
         QString name;
         QString table;
@@ -126,7 +141,7 @@ QStringList indexesOutOfStep(SqliteConnection& conn) {
                                     sqlite3_column_int(list.get(), 2) != 0});
         }
     }
-    QStringList outOfStep;
+    std::vector<IndexCheck> checks;
     for (const Index& index : indexes) {
         QStringList columns;
         bool comparable = !index.partial;
@@ -143,34 +158,49 @@ QStringList indexesOutOfStep(SqliteConnection& conn) {
             }
         }
         if (!comparable || columns.isEmpty()) {
-            outOfStep << index.name;
+            checks.push_back(IndexCheck{index.name, {}, {}});
             continue;
         }
         const QString select = QStringLiteral("SELECT %1, rowid FROM %2 ")
                                    .arg(columns.join(QStringLiteral(", ")), identifier(index.table));
-        SqliteStatement fromTable = conn.prepareSqlite(select + QStringLiteral("NOT INDEXED"));
-        SqliteStatement fromIndex = conn.prepareSqlite(select + QStringLiteral("INDEXED BY ") + identifier(index.name));
-        if (!(Digest::of(fromTable) == Digest::of(fromIndex))) {
-            outOfStep << index.name;
+        checks.push_back(IndexCheck{index.name, select + QStringLiteral("NOT INDEXED"),
+                                    select + QStringLiteral("INDEXED BY ") + identifier(index.name)});
+    }
+    return checks;
+}
+
+Digest digestOf(SqliteConnection& conn, const QString& select) {
+    SqliteStatement statement = conn.prepareSqlite(select);
+    return Digest::of(statement);
+}
+
+/// Finds the indexes whose entries disagree with their table's rows, or that cannot be compared.
+QStringList indexesOutOfStep(SqliteConnection& conn) {
+    QStringList outOfStep;
+    for (const IndexCheck& check : indexChecks(conn)) {
+        if (!check.comparable() || !(digestOf(conn, check.fromTable) == digestOf(conn, check.fromIndex))) {
+            outOfStep << check.name;
         }
     }
     return outOfStep;
 }
 
-/// Rebuilds from the rows every index that disagrees with them; an index holds nothing of its own.
-void mendIndexes(SqliteConnection& conn) {
-    for (const QString& name : indexesOutOfStep(conn)) {
+/// Rebuilds the given indexes from their tables' rows; an index holds nothing of its own.
+void rebuildIndexes(SqliteConnection& conn, const QStringList& names) {
+    for (const QString& name : names) {
         SqliteStatement statement = conn.prepareSqlite(QStringLiteral("REINDEX ") + identifier(name));
         statement.step();
     }
 }
 
-/// The rows each of the store's two tables holds.
+/// The rows each of the store's two tables holds, counted in the table itself: an index may be
+/// out of step with it.
 std::vector<std::int64_t> rowCounts(SqliteConnection& conn) {
     std::vector<std::int64_t> counts;
     for (const ExpectedTable& table : kStoreTables) {
         SqliteStatement count =
-            conn.prepareSqlite(QStringLiteral("SELECT count(*) FROM ") + bracketed(QLatin1String(table.name)));
+            conn.prepareSqlite(QStringLiteral("SELECT count(*) FROM ") + bracketed(QLatin1String(table.name)) +
+                               QStringLiteral(" NOT INDEXED"));
         counts.push_back(count.step() ? sqlite3_column_int64(count.get(), 0) : -1);
     }
     return counts;
@@ -419,13 +449,73 @@ void writeInto(SqliteConnection& store, SqliteConnection& source, std::uint32_t 
     store.check(rc);
 }
 
+/// A connection of its own to the store, for one thread, that sees the content the change
+/// counter read expected.
+std::shared_ptr<SqliteConnection> readerAt(const QString& path, std::uint32_t expected) {
+    const std::shared_ptr<SqliteConnection> conn = connect(path);
+    if (committedChangeCounter(*conn) != expected) {
+        inUse(path);
+    }
+    return conn;
+}
+
+/// What the store's check found.
+struct Findings {
+    QStringList damage;
+    QStringList indexesOutOfStep;
+};
+
+/// Checks the store and writes its compacted copy at once, each read on a thread and connection
+/// of its own: the check's pages, the copy's and each index's, so that the compaction waits for
+/// the longest of them rather than their sum. The caller keeps writers out meanwhile, so that all
+/// see the content counter names; readers go on. Damage found is reported before any failure it
+/// caused; the copy takes the indexes found out of step as they are.
+Findings checkWhileCopying(const QString& path, std::uint32_t counter, const std::vector<IndexCheck>& indexes,
+                           const QString& copyPath) {
+    Findings findings;
+    std::vector<Digest> fromTable(indexes.size());
+    std::vector<Digest> fromIndex(indexes.size());
+    // The longest first.
+    std::vector<std::function<void()>> tasks{
+        [&] {
+            try {
+                findings.damage = checkProblems(*readerAt(path, counter));
+            } catch (const EngineError& e) {
+                findings.damage << e.text(); // a page SQLite refuses to read
+            }
+        },
+        [&] { vacuumInto(*readerAt(path, counter), copyPath); },
+    };
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        if (indexes[i].comparable()) {
+            tasks.emplace_back([&, i] { fromTable[i] = digestOf(*readerAt(path, counter), indexes[i].fromTable); });
+            tasks.emplace_back([&, i] { fromIndex[i] = digestOf(*readerAt(path, counter), indexes[i].fromIndex); });
+        }
+    }
+    const std::vector<std::exception_ptr> failures = runTogether(tasks);
+    if (!findings.damage.isEmpty()) {
+        return findings;
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        if (!indexes[i].comparable() || !(fromTable[i] == fromIndex[i])) {
+            findings.indexesOutOfStep << indexes[i].name;
+        }
+    }
+    return findings;
+}
+
 } // namespace
 
 void DBEngine::RepairDatabase(const QString& path) {
     const std::shared_ptr<SqliteConnection> conn = connectStore(path);
     OwnTransaction exclusive(*conn, "BEGIN EXCLUSIVE");
     requireSound(*conn, path);
-    mendIndexes(*conn);
+    rebuildIndexes(*conn, indexesOutOfStep(*conn));
     exclusive.commit();
 }
 
@@ -467,44 +557,38 @@ void DBEngine::CompactInPlace(const QString& path, const QString& temporary, con
             inUse(path);
         }
     }
-    std::vector<std::int64_t> rows;
-    {
-        // Another program's open transaction makes this wait, then fail with nothing changed.
-        OwnTransaction exclusive(*store, "BEGIN EXCLUSIVE");
-        try {
-            requireSound(*store, path);
-        } catch (const EngineError& e) {
-            if (leftoverCopy) {
-                throw EngineError(e.text() + QLatin1Char(' ') + leftoverText(temporary));
-            }
-            throw;
-        }
-        // The copy takes the store's index entries as they are, so they are made sound first.
-        mendIndexes(*store);
-        exclusive.commit();
-    }
-    if (leftoverCopy) {
-        deleteFile(temporary);
-    }
-    std::uint32_t counter = 0;
-    {
-        // The counter and the rows as one snapshot, to which the copy is held.
-        OwnTransaction read(*store, "BEGIN");
-        rows = rowCounts(*store);
-        counter = changeCounter(*store);
-    }
     const QFileInfo target(temporary);
     ScratchDirectory scratch(target.absoluteFilePath());
     step(CompactStep::ScratchMade);
     const QString copyPath = scratch.file(target.fileName());
-    vacuumInto(*store, copyPath);
+    std::vector<std::int64_t> rows;
+    std::uint32_t counter = 0;
+    Findings findings;
+    {
+        // Writers wait until the check and the copy are done; another program's open write
+        // transaction makes this wait, then fail with nothing changed.
+        OwnTransaction reserved(*store, "BEGIN IMMEDIATE");
+        rows = rowCounts(*store);
+        counter = changeCounter(*store);
+        findings = checkWhileCopying(path, counter, indexChecks(*store), copyPath);
+        if (!findings.damage.isEmpty()) {
+            const QString text = damageText(path, findings.damage);
+            throw EngineError(leftoverCopy ? text + QLatin1Char(' ') + leftoverText(temporary) : text);
+        }
+        reserved.commit(); // nothing was written
+    }
+    if (leftoverCopy) {
+        deleteFile(temporary);
+    }
     step(CompactStep::CopyWritten);
     if (committedChangeCounter(*store) != counter) {
         inUse(path); // a write landed while the copy was made
     }
-    // Written by SQLite from checked pages and synced: what remains to check is that every row
-    // arrived, which costs a fraction of reading the copy through again.
+    // Written by SQLite from checked pages and synced: what remains is to rebuild the indexes it
+    // took out of step, and to check that every row arrived, which costs a fraction of reading
+    // the copy through again.
     const std::shared_ptr<SqliteConnection> copy = connect(copyPath);
+    rebuildIndexes(*copy, findings.indexesOutOfStep);
     if (rowCounts(*copy) != rows) {
         throw EngineError(QStringLiteral("The compacted copy of the store %1 lacks rows; the store is left as it was.")
                               .arg(quoted(path)));

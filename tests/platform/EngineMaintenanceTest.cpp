@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -448,8 +449,41 @@ TEST_F(InPlaceTest, DamagedTableDataIsRefusedAndNothingReplaced) {
     EXPECT_EQ(entries(), before);
 }
 
-TEST_F(InPlaceTest, AnIndexOutOfStepWithItsTableIsRebuiltFromTheRows) {
-    damagePage(rawFacts(m_store).indexRoot, "Alpha", 4, 'b'); // "Alphb" keeps the index in order
+/// How an index comes to disagree with its table's rows.
+enum class IndexDamage { EntryChanged, EntryMissing };
+
+std::string indexDamageName(IndexDamage d) {
+    return d == IndexDamage::EntryChanged ? "AnEntryChanged" : "AnEntryMissing";
+}
+
+void PrintTo(IndexDamage d, std::ostream* os) {
+    *os << indexDamageName(d);
+}
+
+class IndexOutOfStepTest : public InPlaceTest, public ::testing::WithParamInterface<IndexDamage> {
+protected:
+    void damage() {
+        if (GetParam() == IndexDamage::EntryChanged) {
+            damagePage(rawFacts(m_store).indexRoot, "Alpha", 4, 'b'); // "Alphb" keeps the index in order
+            return;
+        }
+        // The number index, smaller than the table and so what a count reads, without one row.
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(m_store).constData(), &raw), SQLITE_OK);
+        const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
+        ASSERT_EQ(sqlite3_exec(db.get(),
+                               "DROP INDEX [Error number]; "
+                               "CREATE INDEX [Error number] ON [Custom Error Numbers] ([CustErrNum]) "
+                               "WHERE [CustErrNum] <> 1001; PRAGMA writable_schema = ON; "
+                               "UPDATE sqlite_schema SET sql = 'CREATE INDEX [Error number] ON "
+                               "[Custom Error Numbers] ([CustErrNum])' WHERE name = 'Error number'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+};
+
+TEST_P(IndexOutOfStepTest, IsRebuiltFromTheRowsAndEveryRowKept) {
+    damage();
     ASSERT_NE(rawFacts(m_store).integrity, QStringList{QStringLiteral("ok")});
 
     compact();
@@ -457,6 +491,12 @@ TEST_F(InPlaceTest, AnIndexOutOfStepWithItsTableIsRebuiltFromTheRows) {
     EXPECT_EQ(rawFacts(m_store).integrity, QStringList{QStringLiteral("ok")});
     EXPECT_EQ(storedRows(m_store), m_rows);
 }
+
+INSTANTIATE_TEST_SUITE_P(Damage, IndexOutOfStepTest,
+                         ::testing::Values(IndexDamage::EntryChanged, IndexDamage::EntryMissing), [](const auto& info) {
+                             return std::string(info.param == IndexDamage::EntryChanged ? "AnEntryChanged"
+                                                                                        : "AnEntryMissing");
+                         });
 
 TEST_F(InPlaceTest, IndexesOtherToolsAddedAreCheckedOrRebuiltAndKept) {
     const auto indexNames = [&] {
