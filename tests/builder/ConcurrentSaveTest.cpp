@@ -2,6 +2,7 @@
 #include "platform/pg/PgConnection.h"
 #include "store/StoreState.h"
 #include "support/LineProcess.h"
+#include "support/SaveRace.h"
 #include "support/StoreOfKind.h"
 #include "support/StoreRows.h"
 #include "support/TempDirTest.h"
@@ -137,36 +138,8 @@ TEST_P(ConcurrentSaveTest, SixteenUsersRacingForOneProjectAreEachAskedAtMostOnce
     const StoreOfKind storeOfKind(GetParam(), dir());
     const QString& store = storeOfKind.address();
     const QString project = QStringLiteral("Billing");
-    std::vector<std::unique_ptr<Window>> windows;
-    for (int i = 0; i < kUsers; ++i) {
-        windows.push_back(std::make_unique<Window>(project, QStringLiteral("Proc%1").arg(i),
-                                                   QStringList{QStringLiteral("--answer"), QStringLiteral("yes")}));
-    }
-    for (auto& w : windows) {
-        ASSERT_EQ(w->next(), QStringLiteral("ready"));
-        w->send("enter");
-    }
-    for (auto& w : windows) {
-        ASSERT_EQ(w->next(), QStringLiteral("numbered 32767"));
-    }
-    for (auto& w : windows) {
-        w->send("save");
-    }
-
-    std::map<std::int64_t, QString> told; // what each user was told was saved
-    for (int i = 0; i < kUsers; ++i) {
-        QString line = windows[i]->next();
-        int asked = 0;
-        while (line == QStringLiteral("asked")) {
-            ++asked;
-            line = windows[i]->next();
-        }
-        EXPECT_LE(asked, 1) << "user " << i << windows[i]->errors().toStdString();
-        ASSERT_TRUE(line.startsWith(QStringLiteral("saved ")))
-            << line.toStdString() << windows[i]->errors().toStdString();
-        const bool distinct = told.emplace(line.mid(6).toLongLong(), QStringLiteral("Proc%1").arg(i)).second;
-        EXPECT_TRUE(distinct) << "two users were told they saved " << line.toStdString();
-    }
+    const std::map<std::int64_t, QString> told =
+        saveAllAtOnce(QStringLiteral(TRAPWISE_SAVE_PAIR_EXE), project, kUsers, 20000);
     EXPECT_EQ(rowsByNumber(store, project), told);
     EXPECT_EQ(countAllRows(store), kUsers);
 }

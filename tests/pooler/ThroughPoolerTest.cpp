@@ -6,6 +6,7 @@
 #include "store/ProjectSpelling.h"
 #include "support/LineProcess.h"
 #include "support/ProgramRun.h"
+#include "support/SaveRace.h"
 #include "support/ServerTest.h"
 #include "support/StoreOfKind.h"
 #include "support/StoreRows.h"
@@ -81,36 +82,8 @@ TEST_F(ThroughPoolerTest, TheStoreToolMakesAStoreThatTheWindowOpensAndSavesTo) {
 TEST_F(ThroughPoolerTest, SixteenWindowsSavingOneProjectLeaveSixteenRowsUnderSixteenNumbers) {
     constexpr int kUsers = 16;
     makeServerStore();
-    std::vector<std::unique_ptr<Window>> windows;
-    for (int i = 0; i < kUsers; ++i) {
-        windows.push_back(std::make_unique<Window>(QStringLiteral("Billing"), QStringLiteral("Proc%1").arg(i),
-                                                   QStringList{QStringLiteral("--answer"), QStringLiteral("yes")}));
-    }
-    for (auto& w : windows) {
-        ASSERT_EQ(w->next(), QStringLiteral("ready")) << w->errors().toStdString();
-        w->send("enter");
-    }
-    for (auto& w : windows) {
-        ASSERT_EQ(w->next(), QStringLiteral("numbered 32767")) << w->errors().toStdString();
-    }
-    for (auto& w : windows) {
-        w->send("save");
-    }
-
-    std::map<std::int64_t, QString> told; // what each user was told was saved
-    for (int i = 0; i < kUsers; ++i) {
-        QString line = windows[i]->next();
-        int asked = 0;
-        while (line == QStringLiteral("asked")) {
-            ++asked;
-            line = windows[i]->next();
-        }
-        EXPECT_LE(asked, 1) << "user " << i << windows[i]->errors().toStdString();
-        ASSERT_TRUE(line.startsWith(QStringLiteral("saved ")))
-            << line.toStdString() << windows[i]->errors().toStdString();
-        const bool distinct = told.emplace(line.mid(6).toLongLong(), QStringLiteral("Proc%1").arg(i)).second;
-        EXPECT_TRUE(distinct) << "two users were told they saved " << line.toStdString();
-    }
+    const std::map<std::int64_t, QString> told =
+        saveAllAtOnce(QStringLiteral(TRAPWISE_SAVE_PAIR_EXE), QStringLiteral("Billing"), kUsers, 30000);
     std::map<std::int64_t, QString> held;
     const engine::pg::PgResult rows =
         connect().exec(QStringLiteral("SELECT \"CustErrNum\", \"CustFunctionName\" FROM \"Custom Error Numbers\""));
