@@ -280,10 +280,10 @@ struct Window {
     std::unique_ptr<PaintWatch> watch;
 };
 
-/// Opens a window on the store, to its first paint, in milliseconds; its close is not timed.
-double openWindow(const QString& store) {
+/// Opens a window on the store, to its first paint, in milliseconds; its close is not timed. The
+/// add-in's module state is state: a fresh one is a host's first window, one kept is a later one.
+double openWindow(const QString& store, tw::ModuleState& state) {
     chooseStore(store);
-    tw::ModuleState state;
     CountingBoxes boxes;
     tw::QtClipboard clipboard;
     const auto start = Clock::now();
@@ -297,14 +297,34 @@ double openWindow(const QString& store) {
     return painted && boxes.shown == 0 ? ms : -1;
 }
 
+double openFirstWindow(const QString& store) {
+    tw::ModuleState fresh;
+    return openWindow(store, fresh);
+}
+
+/// The first window of a host's session: it connects to the store.
 void BM_WindowOpen_Server1M(benchmark::State& state) {
     const QString server = serverStore(100000).address();
     const QString file = fileStore(100000).folder();
-    openWindow(server); // once untimed each, as the program has shown windows before
-    openWindow(file);
+    openFirstWindow(server); // once untimed each, as the program has shown windows before
+    openFirstWindow(file);
     interleaved(
-        state, "window open, 1,065,526-row server store / the same on a file store", "<= 1.3x file + 5 ms", "ms",
-        [&] { return openWindow(server); }, [&] { return openWindow(file); });
+        state, "window open, first of the host's session, 1,065,526-row server store / the same on a file store",
+        "<= 1.3x file + 5 ms", "ms", [&] { return openFirstWindow(server); }, [&] { return openFirstWindow(file); });
+}
+
+/// A later window of the same host: the add-in's module state, and the connection it holds, stay.
+void BM_WindowOpenAgain_Server1M(benchmark::State& state) {
+    const QString server = serverStore(100000).address();
+    const QString file = fileStore(100000).folder();
+    tw::ModuleState onServer;
+    tw::ModuleState onFile;
+    openWindow(server, onServer);
+    openWindow(file, onFile);
+    interleaved(
+        state, "window open, a later one of the host's session, 1,065,526-row server store / the same on a file store",
+        "<= 1.3x file + 5 ms", "ms", [&] { return openWindow(server, onServer); },
+        [&] { return openWindow(file, onFile); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -785,6 +805,7 @@ void BM_Clients64_DistinctProjects(benchmark::State& s) {
 constexpr int kRepetitions = 7;
 
 BENCHMARK(BM_WindowOpen_Server1M)->Unit(benchmark::kMillisecond)->Iterations(kRepetitions)->UseManualTime();
+BENCHMARK(BM_WindowOpenAgain_Server1M)->Unit(benchmark::kMillisecond)->Iterations(kRepetitions)->UseManualTime();
 BENCHMARK(BM_EnterStored_File10k)->Unit(benchmark::kMillisecond)->Iterations(21)->UseManualTime();
 BENCHMARK(BM_EnterStored_File100k)->Unit(benchmark::kMillisecond)->Iterations(21)->UseManualTime();
 BENCHMARK(BM_EnterNew_File10k)->Unit(benchmark::kMillisecond)->Iterations(21)->UseManualTime();

@@ -10,6 +10,7 @@
 #include "platform/pg/SqlDialect.h"
 
 #include <cstdint>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -104,7 +105,8 @@ public:
         if (takePart()) {
             commitTransaction(open());
         } else {
-            open().exec(QStringLiteral("RELEASE SAVEPOINT tw_write"));
+            // Sent with the transaction's next statement, at the latest its COMMIT.
+            open().sendAhead(QStringLiteral("RELEASE SAVEPOINT tw_write"));
         }
     }
     void undoPart() noexcept override {
@@ -213,11 +215,34 @@ QStringList columnsOf(const PgConnection& conn, const QString& table) {
     return names;
 }
 
+/// The fields of every table of the store, by table, in one read.
+std::map<QString, QStringList> storeColumns(const PgConnection& conn) {
+    QStringList marks;
+    std::vector<Variant> tables;
+    for (const ExpectedTable& expected : kStoreTables) {
+        tables.emplace_back(QString::fromLatin1(expected.name));
+        marks << QStringLiteral("$%1::text").arg(tables.size());
+    }
+    const PgResult r = conn.exec(
+        QStringLiteral("SELECT c.relname, a.attname FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class "
+                       "c ON c.oid = a.attrelid WHERE c.relnamespace = current_schema()::regnamespace AND "
+                       "c.relname IN (%1) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY c.relname, a.attnum")
+            .arg(marks.join(QStringLiteral(", "))),
+        tables);
+    std::map<QString, QStringList> columns;
+    for (int i = 0; i < r.rowCount(); ++i) {
+        columns[r.value(i, 0).toText()] << r.value(i, 1).toText();
+    }
+    return columns;
+}
+
 /// Refuses a database without the program's tables; gives a table without the key column one.
 void requireServerStoreShape(const PgConnection& conn) {
+    const std::map<QString, QStringList> columns = storeColumns(conn);
     for (const ExpectedTable& expected : kStoreTables) {
         const QString table = QString::fromLatin1(expected.name);
-        const QStringList fields = columnsOf(conn, table);
+        const auto found = columns.find(table);
+        const QStringList fields = found == columns.end() ? QStringList() : found->second;
         if (fields.isEmpty()) {
             throw EngineError(QStringLiteral("The server store '%1' has no table '%2'. To make the store's tables "
                                              "there, run: trapwise-store create --store SERVER")
