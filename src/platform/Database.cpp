@@ -61,6 +61,11 @@ FirstPage readFirstPage(Statement& statement) {
 
 } // namespace
 
+QString Connection::countSql(const QString& table, const QString& condition) const {
+    return QStringLiteral("(SELECT COUNT(*) FROM ") + bracketed(table) +
+           (condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition) + QLatin1Char(')');
+}
+
 std::shared_ptr<Connection> connectAnyStore(const QString& pathOrAddress) {
     if (pg::isServerAddress(pathOrAddress)) {
         return pg::connectServerStore(pathOrAddress);
@@ -141,9 +146,8 @@ Recordset Database::OpenRecordset(const Query& query) {
             // One statement, one state of the table, one exchange with a server: the count rides
             // along with the first page's rows.
             Statement statement =
-                conn.prepare(QStringLiteral("SELECT rowid, (SELECT COUNT(*) FROM ") + table +
-                             (query.condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + query.condition) +
-                             QStringLiteral(") AS tw_count, * FROM ") + table + QLatin1Char(' ') + query.clause +
+                conn.prepare(QStringLiteral("SELECT rowid, ") + conn.countSql(query.table, query.condition) +
+                             QStringLiteral(" AS tw_count, * FROM ") + table + QLatin1Char(' ') + query.clause +
                              QStringLiteral(" LIMIT ?%1").arg(query.params.size() + 1));
             std::vector<Variant> values = query.params;
             values.emplace_back(RecordRows::kPageRows);

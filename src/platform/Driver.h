@@ -75,6 +75,9 @@ public:
     virtual bool onServer() const = 0;
     /// Whether the server keeps the table of project names (a file's is checked by the store).
     virtual bool keepsProjectNames() const { return false; }
+    /// A subquery that counts the rows of table meeting condition (none: every row); an engine may
+    /// answer from a count it keeps.
+    virtual QString countSql(const QString& table, const QString& condition) const;
 
     /// Fails when the connection is closed.
     virtual Statement prepare(const QString& sql) = 0;

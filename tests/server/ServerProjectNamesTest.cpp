@@ -14,6 +14,11 @@ const QString kDistinct = QStringLiteral("SELECT DISTINCT ON (\"Project\") \"Pro
                                          "ORDER BY \"Project\", \"CustErrNum\", rowid");
 const QString kKept = QStringLiteral("SELECT \"Project\" FROM \"Project Names\" ORDER BY \"Project\"");
 
+/// The count of names the list's triggers keep.
+int keptCount(const engine::pg::PgConnection& conn) {
+    return static_cast<int>(conn.exec(QStringLiteral("SELECT n FROM \"Project Count\"")).value(0, 0).toInteger());
+}
+
 /// A result's one column as one line, NULL apart from the empty text.
 std::string line(const engine::pg::PgResult& r) {
     QStringList shown;
@@ -86,11 +91,13 @@ TEST_F(ServerProjectNamesTest, TriggersKeepTheDistinctListThroughAnyWrites) {
         }
         ASSERT_EQ(line(conn.exec(kKept)), line(conn.exec(kDistinct)))
             << "after step " << step << ": " << sql.toStdString();
+        ASSERT_EQ(keptCount(conn), conn.exec(kKept).rowCount()) << "after step " << step << ": " << sql.toStdString();
     }
     conn.exec(QStringLiteral("DELETE FROM \"Custom Error Numbers\" WHERE \"Project\" = 'demo'"));
     EXPECT_EQ(line(conn.exec(kKept)), line(conn.exec(kDistinct)));
     conn.exec(QStringLiteral("TRUNCATE \"Custom Error Numbers\""));
     EXPECT_EQ(line(conn.exec(kKept)), "");
+    EXPECT_EQ(keptCount(conn), 0);
     conn.exec(QStringLiteral("COMMIT"));
 }
 
@@ -112,6 +119,21 @@ TEST_F(ServerProjectNamesTest, AnOlderStoreGainsTheListOnOpen) {
     EXPECT_EQ(line(conn.exec(kKept)), line(conn.exec(kDistinct)));
     insertRow(database(), sampleRecord(QStringLiteral("Shipping"), 32767));
     EXPECT_EQ(line(conn.exec(kKept)), "\"BILLING\" \"Payroll\" \"Shipping\"") << "kept from then on";
+}
+
+// A store whose list was kept before its count was gains the count on open, and the window's list
+// then reads it.
+TEST_F(ServerProjectNamesTest, AListWithoutItsCountGainsItOnOpen) {
+    makeServerStore();
+    insertRow(database(), sampleRecord(QStringLiteral("Billing"), 32767));
+    connect().exec(QStringLiteral("DROP TABLE \"Project Count\""));
+    insertRow(database(), sampleRecord(QStringLiteral("Payroll"), 32767));
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("Billing"), QStringLiteral("Payroll")}));
+    const engine::pg::PgConnection conn = connect();
+    EXPECT_EQ(keptCount(conn), 2);
+    insertRow(database(), sampleRecord(QStringLiteral("Shipping"), 32767));
+    EXPECT_EQ(keptCount(conn), 3) << "kept from then on";
+    EXPECT_EQ(listed().size(), 3);
 }
 
 // A role that may write rows but not change the store's shape still opens an older store, and

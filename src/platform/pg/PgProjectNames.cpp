@@ -19,6 +19,7 @@ const char* const kFunction = R"(CREATE OR REPLACE FUNCTION tw_project_names() R
     BEGIN
         IF TG_OP = 'TRUNCATE' THEN
             DELETE FROM "Project Names";
+            UPDATE "Project Count" SET n = 0;
             RETURN NULL;
         ELSIF TG_OP = 'INSERT' THEN
             SELECT array_agg(DISTINCT "Project") INTO touched FROM tw_added;
@@ -41,10 +42,14 @@ const char* const kFunction = R"(CREATE OR REPLACE FUNCTION tw_project_names() R
         -- Only an entry that changes is written, so that writers of one project wait on its entry
         -- only when its spelling changes or it is new.
         respelt AS (UPDATE "Project Names" n SET "Project" = f.spelling FROM firsts f
-            WHERE f.held AND n."Project" = f.p AND n."Project"::text IS DISTINCT FROM f.spelling::text RETURNING 1)
-        INSERT INTO "Project Names" ("Project") SELECT f.spelling FROM firsts f WHERE f.held AND NOT EXISTS
+            WHERE f.held AND n."Project" = f.p AND n."Project"::text IS DISTINCT FROM f.spelling::text RETURNING 1),
+        added AS (INSERT INTO "Project Names" ("Project") SELECT f.spelling FROM firsts f WHERE f.held AND NOT EXISTS
             (SELECT 1 FROM "Project Names" n WHERE n."Project" IS NOT DISTINCT FROM f.p)
-            ON CONFLICT ("Project") DO NOTHING;
+            ON CONFLICT ("Project") DO NOTHING RETURNING 1)
+        -- The count changes only with a project's first or last row, so that the writers of a
+        -- project already stored never wait on it.
+        UPDATE "Project Count" SET n = n + (SELECT count(*) FROM added) - (SELECT count(*) FROM gone)
+            WHERE (SELECT count(*) FROM added) <> (SELECT count(*) FROM gone);
         RETURN NULL;
     END $$)";
 
@@ -60,11 +65,23 @@ const char* const kTriggers[] = {
         FOR EACH STATEMENT EXECUTE FUNCTION tw_project_names())",
 };
 
-bool hasProjectNames(const PgConnection& conn) {
-    return conn.exec(QStringLiteral("SELECT 1 FROM pg_catalog.pg_trigger t JOIN pg_catalog.pg_class c ON c.oid = "
-                                    "t.tgrelid WHERE c.relnamespace = current_schema()::regnamespace AND c.relname = "
-                                    "'Custom Error Numbers' AND t.tgname = 'Project Names on truncate'"))
-               .rowCount() > 0;
+/// What the store keeps of the list, asked in one statement.
+KeptNames keptNames(const PgConnection& conn) {
+    const PgResult r = conn.exec(QStringLiteral(
+        "SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_trigger t JOIN pg_catalog.pg_class c ON c.oid = t.tgrelid WHERE "
+        "c.relnamespace = current_schema()::regnamespace AND c.relname = 'Custom Error Numbers' AND t.tgname = "
+        "'Project Names on truncate')::int, EXISTS (SELECT 1 FROM pg_catalog.pg_class c WHERE c.relnamespace = "
+        "current_schema()::regnamespace AND c.relname = 'Project Count' AND has_table_privilege(c.oid, "
+        "'SELECT'))::int"));
+    return {r.value(0, 0).toInteger() != 0, r.value(0, 1).toInteger() != 0};
+}
+
+/// The count of the list's names, kept by the list's triggers from now on.
+void addProjectCount(const PgConnection& conn) {
+    conn.exec(QStringLiteral("DROP TABLE IF EXISTS \"Project Count\""));
+    conn.exec(QStringLiteral("CREATE TABLE \"Project Count\" (n bigint NOT NULL)"));
+    conn.exec(QStringLiteral("INSERT INTO \"Project Count\" (n) SELECT count(*) FROM \"Project Names\""));
+    conn.exec(QString::fromUtf8(kFunction));
 }
 
 } // namespace
@@ -83,27 +100,36 @@ void addProjectNames(const PgConnection& conn) {
     // `find NUMBER` over every project looks the number up here; older programs never notice it.
     conn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"Error number\" ON \"Custom Error Numbers\" "
                              "(\"CustErrNum\")"));
-    conn.exec(QString::fromUtf8(kFunction));
+    addProjectCount(conn);
     for (const char* trigger : kTriggers) {
         conn.exec(QString::fromUtf8(trigger));
     }
 }
 
-bool ensureProjectNames(const PgConnection& conn) {
+KeptNames ensureProjectNames(const PgConnection& conn) {
     try {
-        if (hasProjectNames(conn)) {
-            return true;
+        const KeptNames kept = keptNames(conn);
+        if (kept.names && kept.count) {
+            return kept;
         }
         PgTransaction transaction(conn);
         // Writers wait meanwhile, so that the list is filled from the rows as they then stand.
         conn.exec(QStringLiteral("LOCK TABLE \"Custom Error Numbers\" IN SHARE ROW EXCLUSIVE MODE"));
-        if (!hasProjectNames(conn)) {
+        const KeptNames locked = keptNames(conn);
+        if (!locked.names) {
             addProjectNames(conn);
+        } else if (!locked.count) {
+            addProjectCount(conn);
         }
         transaction.commit();
-        return true;
+        return keptNames(conn);
     } catch (const Failure&) {
-        return false;
+        // A role that may not change the store: what is kept already is used, the rest is counted.
+        try {
+            return keptNames(conn);
+        } catch (const Failure&) {
+            return {};
+        }
     }
 }
 

@@ -12,9 +12,16 @@ namespace tw::engine::pg {
 /// triggers and fills it from the rows. Fails with EngineError.
 void addProjectNames(const PgConnection& conn);
 
-/// Whether the store keeps the table; a store made before it gains it here, in a transaction of its
+/// What a server store keeps of its project list: the names, and their count (read by the list's
+/// first page, where counting the names on the server would cost more than reading them).
+struct KeptNames {
+    bool names = false;
+    bool count = false;
+};
+
+/// What the store keeps; a store made before it kept either gains it here, in a transaction of its
 /// own that keeps other writers out meanwhile. Never fails: a role that may not change the store
-/// leaves it as it is, and the answer is false.
-bool ensureProjectNames(const PgConnection& conn);
+/// leaves it as it is, and the answer says what it holds already.
+KeptNames ensureProjectNames(const PgConnection& conn);
 
 } // namespace tw::engine::pg

@@ -22,8 +22,8 @@ const QString kKey = QString::fromLatin1(kKeyColumn);
 
 class PgStoreConnection final : public Connection {
 public:
-    PgStoreConnection(PgConnection conn, bool keepsNames)
-        : m_conn(std::move(conn)), m_shown(m_conn.shown()), m_keepsNames(keepsNames) {}
+    PgStoreConnection(PgConnection conn, KeptNames kept)
+        : m_conn(std::move(conn)), m_shown(m_conn.shown()), m_kept(kept) {}
     ~PgStoreConnection() override { close(); }
     PgStoreConnection(const PgStoreConnection&) = delete;
     PgStoreConnection& operator=(const PgStoreConnection&) = delete;
@@ -35,7 +35,13 @@ public:
     bool stillConnected() const override { return m_conn.stillConnected(); }
     void close() noexcept override { m_conn.close(); }
     bool onServer() const override { return true; }
-    bool keepsProjectNames() const override { return m_keepsNames; }
+    bool keepsProjectNames() const override { return m_kept.names; }
+    QString countSql(const QString& table, const QString& condition) const override {
+        if (m_kept.count && condition.isEmpty() && table == QLatin1String("Project Names")) {
+            return QStringLiteral("(SELECT n FROM \"Project Count\")");
+        }
+        return Connection::countSql(table, condition);
+    }
 
     Statement prepare(const QString& sql) override {
         ServerStatement statement = toServer(sql);
@@ -193,7 +199,7 @@ private:
 
     PgConnection m_conn;
     QString m_shown;
-    bool m_keepsNames;
+    KeptNames m_kept;
     std::vector<bool> m_parts;
     std::vector<bool> m_reads;
     std::uint64_t m_cursors = 0;
@@ -281,8 +287,8 @@ void requireServerStoreShape(const PgConnection& conn) {
 std::shared_ptr<Connection> connectServerStore(const QString& address) {
     PgConnection conn = PgConnection::open(address);
     requireServerStoreShape(conn);
-    const bool keepsNames = ensureProjectNames(conn);
-    return std::make_shared<PgStoreConnection>(std::move(conn), keepsNames);
+    const KeptNames kept = ensureProjectNames(conn);
+    return std::make_shared<PgStoreConnection>(std::move(conn), kept);
 }
 
 } // namespace tw::engine::pg
