@@ -62,18 +62,31 @@ TEST_F(HeldConnectionTest, NoSettingOrCursorOutlivesItsTransaction) {
         ProjectWrite write(db, Variant(QStringLiteral("Billing")));
         EXPECT_EQ(asked(db, "SELECT current_setting('lock_timeout') AS t"), QStringLiteral("5s"))
             << "every wait for a lock ends as the file's busy timeout does";
-        write.add(sampleRecord(QStringLiteral("Billing"), 32767, QStringLiteral("CalcTotal")), 32767);
+        // More rows than a cursor fetches at once.
+        for (int number = 32767; number > 31500; --number) {
+            write.add(sampleRecord(QStringLiteral("Billing"), number, QStringLiteral("Proc%1").arg(number)), number);
+        }
         write.commit();
     }
     {
         engine::Cursor rows = db.openCursor(queries::projectRows(Variant(QStringLiteral("Billing"))));
         EXPECT_TRUE(db.inTransaction()) << "a cursor lives in a transaction";
+        int read = 0;
         while (rows.next()) {
+            ++read;
         }
-        EXPECT_FALSE(db.inTransaction()) << "and ends it with its last row";
+        EXPECT_EQ(read, 1267);
+        EXPECT_FALSE(db.inTransaction()) << "and ends it with its last chunk";
+    }
+    {
+        engine::Cursor few = db.openCursor(
+            engine::Query::readOnly(QStringLiteral("SELECT [CustErrNum] FROM [Custom Error Numbers] WHERE "
+                                                   "[CustErrNum] > ?1"),
+                                    {Variant(32765)}));
+        EXPECT_FALSE(db.inTransaction()) << "rows read whole at once end their transaction at once";
+        EXPECT_TRUE(few.next());
     }
     EXPECT_EQ(asked(db, "SELECT count(*)::text AS n FROM pg_cursors WHERE name <> ''"), QStringLiteral("0"));
-    EXPECT_EQ(countAllRows(database()), 1);
 }
 
 } // namespace

@@ -171,16 +171,20 @@ private:
         if (m_ownTransaction) {
             m_conn.beginAhead(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
         }
+        // Declared and its first chunk fetched in one exchange with the server.
+        m_conn.sendAhead(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(m_name) + m_statement.sql, params);
+        m_declared = true;
+        m_conn.addCursor(*this);
         try {
-            m_conn.exec(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(m_name) + m_statement.sql, params);
+            fetch();
         } catch (...) {
+            m_declared = false;
+            m_conn.dropCursor(*this);
             if (m_ownTransaction && !m_conn.dropUnsentTransaction() && m_conn.inTransaction()) {
                 m_conn.exec(QStringLiteral("ROLLBACK"));
             }
             throw;
         }
-        m_declared = true;
-        m_conn.addCursor(*this);
     }
     // The rows not yet fetched, read now, kept here until they are stepped to.
     void drain() const override {
@@ -219,7 +223,8 @@ private:
             return;
         }
         if (!m_declared) {
-            declare({});
+            declare({}); // which fetches the first chunk
+            return;
         }
         m_rows.take(m_conn.exec(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(kChunkRows).arg(m_name)));
         m_lastChunk = m_rows.result().rowCount() < kChunkRows;
