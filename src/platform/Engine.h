@@ -98,6 +98,9 @@ public:
     /// its page from the store, and fails as that read fails. A deleted row's cells are null.
     int rowCount() const;
     Variant value(int row, int column) const;
+    /// Reads the rows at these positions (at most a page's worth: kPageRows) in one read, so that
+    /// their cells are then read without asking the store; fails as that read fails.
+    void readAhead(const std::vector<int>& rows) const;
     /// True for a row that has gone from the store since the keys were read.
     bool rowDeleted(int row) const;
     int AbsolutePosition() const;

@@ -88,6 +88,21 @@ std::shared_ptr<const Row> RecordRows::row(int position) {
     return it->second.row;
 }
 
+void RecordRows::readAt(const std::vector<int>& positions) {
+    std::vector<std::int64_t> wanted;
+    for (const int position : positions) {
+        if (static_cast<int>(wanted.size()) == m_pageRows) {
+            break;
+        }
+        if (position >= 0 && position < size() && m_cache.find(key(position)) == m_cache.end()) {
+            wanted.push_back(key(position));
+        }
+    }
+    if (!wanted.empty()) {
+        holdPage(wanted, m_reader(wanted));
+    }
+}
+
 void RecordRows::readPageAt(int position) {
     // Pages start at multiples of the page size, so that scrolling back and forth rereads nothing.
     const int first = position - position % m_pageRows;

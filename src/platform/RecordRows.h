@@ -53,6 +53,9 @@ public:
 
     /// The row at a position; reads its page when it is not cached. Fails as the reader fails.
     std::shared_ptr<const Row> row(int position);
+    /// Reads the rows at these positions that are not cached, in one read of at most a page's worth
+    /// of rows, wherever they lie. Fails as the reader fails.
+    void readAt(const std::vector<int>& positions);
     /// The row at a position if it is cached, else nullptr; reads nothing.
     std::shared_ptr<const Row> cached(int position) const;
 

@@ -329,6 +329,13 @@ Variant Recordset::value(int row, int column) const {
     return r->deleted ? Variant::null() : r->values[static_cast<std::size_t>(column)];
 }
 
+void Recordset::readAhead(const std::vector<int>& rows) const {
+    TW_REQUIRE_OPEN();
+    if (m->set->keyed()) {
+        m->set->readAt(rows);
+    }
+}
+
 bool Recordset::rowDeleted(int row) const {
     TW_REQUIRE_OPEN();
     requireCell(*m->set, row, 0);

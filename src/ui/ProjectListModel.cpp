@@ -1,6 +1,7 @@
 #include "ui/ProjectListModel.h"
 
 #include "platform/Failure.h"
+#include "platform/RecordRows.h"
 #include "store/NameRules.h"
 
 #include <algorithm>
@@ -72,6 +73,9 @@ QModelIndexList ProjectListModel::match(const QModelIndex& start, int role, cons
     return QAbstractListModel::match(start, role, value, hits, flags);
 }
 
+// As many rows as one read brings.
+constexpr int kSampled = engine::RecordRows::kPageRows;
+
 // Nothing when the rows are not as the store orders them (a row gone since the list was read),
 // an invalid index when the name is not listed.
 std::optional<QModelIndex> ProjectListModel::findByHalving(const QString& name, Qt::CaseSensitivity cs) const {
@@ -89,6 +93,32 @@ std::optional<QModelIndex> ProjectListModel::findByHalving(const QString& name, 
         }
         if (high > low && rows->value(high - 1, m_field).isNull()) {
             --high;
+        }
+        // A wide range is narrowed by a sample of rows spread over it, read at once: two or three
+        // reads find a name among a hundred thousand, where halving would read a page per step.
+        while (high - low > kSampled) {
+            std::vector<int> samples;
+            const int stride = (high - low + kSampled - 1) / kSampled;
+            for (int row = low + stride - 1; row < high; row += stride) {
+                samples.push_back(row);
+            }
+            rows->readAhead(samples);
+            int below = low;
+            int above = high;
+            for (const int row : samples) {
+                const Variant v = rows->value(row, m_field);
+                if (v.isNull()) {
+                    return std::nullopt;
+                }
+                if (storeOrder(v.toText()) < wanted) {
+                    below = row + 1;
+                } else {
+                    above = row + 1; // the first match may be this very row
+                    break;
+                }
+            }
+            low = below;
+            high = above;
         }
         while (low < high) {
             const int mid = low + (high - low) / 2;

@@ -6,6 +6,8 @@
 
 #include <QAbstractItemModelTester>
 
+#include <map>
+
 namespace tw::test {
 namespace {
 
@@ -86,6 +88,57 @@ TEST_P(ProjectListMatchTest, FindsAWholeNameAsAWalkThroughEveryRowDoes) {
     const QModelIndexList found = model.match(model.index(0, 0), Qt::DisplayRole, text, 1, flags);
     EXPECT_EQ(found.isEmpty() ? -1 : found.front().row(), walked);
 }
+
+// A list long enough that the look-up narrows it by samples before it halves.
+class LongProjectListMatchTest : public TempDirTest, public ::testing::WithParamInterface<StoreKind> {};
+
+TEST_P(LongProjectListMatchTest, FindsEveryKindOfNameAsAWalkThroughEveryRowDoes) {
+    const StoreOfKind store(GetParam(), dir());
+    {
+        engine::Database db = engine::Database::open(store.address());
+        engine::Transaction t(db);
+        std::int64_t number = 32767;
+        const auto add = [&](const QString& name) {
+            db.Execute(QStringLiteral("INSERT INTO [Custom Error Numbers] ([Project], [CustErrNum]) VALUES (?1, ?2)"),
+                       {Variant(name), Variant(number--)});
+        };
+        for (int i = 0; i < 1500; ++i) {
+            add(QStringLiteral("%1%2")
+                    .arg(i % 3 == 0 ? QStringLiteral("PROJ") : QStringLiteral("Proj"))
+                    .arg(i, 4, 10, QLatin1Char('0')));
+        }
+        for (const char* name : kStored) {
+            add(QString::fromUtf8(name));
+        }
+        t.commit();
+    }
+    DataSource source(QStringLiteral("Data2"));
+    source.setDatabaseName(store.address());
+    {
+        engine::Database db = engine::Database::open(store.address());
+        source.setRecordSource(projectlist::ensuredListQuery(db));
+    }
+    source.Refresh();
+    ProjectListModel model(source);
+    model.reload();
+    ASSERT_EQ(model.rowCount(), 1500 + static_cast<int>(std::size(kStored)));
+    const QStringList sought{QStringLiteral("proj0000"), QStringLiteral("PROJ0001"),  QStringLiteral("proj0750"),
+                             QStringLiteral("Proj1499"), QStringLiteral("Proj0750a"), QStringLiteral("Proj9999"),
+                             QStringLiteral("Billing"),  QStringLiteral("~TILDE"),    QStringLiteral("[x]"),
+                             QStringLiteral("10"),       QStringLiteral("Aaa"),       QStringLiteral("zzz")};
+    std::map<QString, int> firstRow; // by the name in small letters, from one walk through every row
+    for (int r = model.rowCount() - 1; r >= 0; --r) {
+        firstRow[model.data(model.index(r, 0)).toString().toLower()] = r;
+    }
+    for (const QString& text : sought) {
+        const auto at = firstRow.find(text.toLower());
+        const int walked = at == firstRow.end() ? -1 : at->second;
+        const QModelIndexList found = model.match(model.index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchFixedString);
+        EXPECT_EQ(found.isEmpty() ? -1 : found.front().row(), walked) << text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LongProjectListMatchTest, kBothStores, storeKindName);
 
 INSTANTIATE_TEST_SUITE_P(Engines, ProjectListMatchTest, ::testing::Combine(kBothStores, ::testing::ValuesIn(kSought)),
                          [](const auto& info) {
