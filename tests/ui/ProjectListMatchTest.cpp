@@ -47,6 +47,16 @@ const Sought kSought[] = {
     {"Longer", "Billing22", false},
 };
 
+/// Gives the data source the project box's list of the store, read.
+void listProjects(DataSource& source, const QString& store) {
+    source.setDatabaseName(store);
+    {
+        engine::Database db = engine::Database::open(store);
+        source.setRecordSource(projectlist::ensuredListQuery(db));
+    }
+    source.Refresh();
+}
+
 class ProjectListMatchTest : public TempDirTest, public ::testing::WithParamInterface<std::tuple<StoreKind, Sought>> {};
 
 // The project box's own look-up of a whole name finds what a walk through every row finds.
@@ -64,12 +74,7 @@ TEST_P(ProjectListMatchTest, FindsAWholeNameAsAWalkThroughEveryRowDoes) {
                    {Variant::null()});
     }
     DataSource source(QStringLiteral("Data2"));
-    source.setDatabaseName(store.address());
-    {
-        engine::Database db = engine::Database::open(store.address());
-        source.setRecordSource(projectlist::ensuredListQuery(db));
-    }
-    source.Refresh();
+    listProjects(source, store.address());
     ProjectListModel model(source);
     const QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.reload();
@@ -113,12 +118,7 @@ TEST_P(LongProjectListMatchTest, FindsEveryKindOfNameAsAWalkThroughEveryRowDoes)
         t.commit();
     }
     DataSource source(QStringLiteral("Data2"));
-    source.setDatabaseName(store.address());
-    {
-        engine::Database db = engine::Database::open(store.address());
-        source.setRecordSource(projectlist::ensuredListQuery(db));
-    }
-    source.Refresh();
+    listProjects(source, store.address());
     ProjectListModel model(source);
     model.reload();
     ASSERT_EQ(model.rowCount(), 1500 + static_cast<int>(std::size(kStored)));
