@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <stdexcept>
+#include <string_view>
 
 namespace bench {
 
@@ -189,6 +190,58 @@ int runAll(RatioReporter& reporter) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+namespace {
+std::string shown(double value, const char* unit) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.3g %s", value, unit);
+    return text;
+}
+
+} // namespace
+
+void interleaved(benchmark::State& state, const std::string& figure, const std::string& goal, const char* unit,
+                 const Side& ours, const Side& floor) {
+    std::vector<double> a;
+    std::vector<double> b;
+    std::vector<double> ratios;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        double x = 0;
+        double y = 0;
+        if (i++ % 2 == 0) {
+            x = ours();
+            y = floor();
+        } else {
+            y = floor();
+            x = ours();
+        }
+        if (x < 0 || y < 0) {
+            state.SkipWithError("a side failed");
+            return;
+        }
+        a.push_back(x);
+        b.push_back(y);
+        ratios.push_back(y > 0 ? x / y : 0);
+        state.SetIterationTime(std::string_view(unit) == "saves/s" ? 1.0 / x : x / 1000.0);
+    }
+    const double ratio = median(ratios);
+    state.counters["ours"] = median(a);
+    state.counters["floor"] = median(b);
+    state.counters["ratio"] = ratio;
+    char r[32];
+    if (std::string_view(unit) == "saves/s") {
+        std::snprintf(r, sizeof r, "%.0f%%", ratio * 100);
+    } else {
+        std::snprintf(r, sizeof r, "%.2fx", ratio);
+    }
+    summarise(figure, shown(median(a), unit), shown(median(b), unit), r, goal);
 }
 
 } // namespace bench

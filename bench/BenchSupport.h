@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,6 +71,18 @@ int runAll(RatioReporter& reporter);
 /// TRAPWISE_BENCH_SUMMARY; nothing when it is not set).
 void summarise(const std::string& figure, const std::string& ours, const std::string& floor, const std::string& ratio,
                const std::string& goal);
+
+/// The median of values; 0 for none.
+double median(std::vector<double> values);
+
+/// One side of a pair: runs once and gives the figure it measured, negative when it failed.
+using Side = std::function<double()>;
+
+/// Runs ours and the floor once each per repetition, the floor first on every other one, and
+/// reports the medians and the median of the per-repetition ratios (ours / floor), also to the
+/// closing summary. unit "saves/s" is a rate (the ratio shown as a share); any other a time in it.
+void interleaved(benchmark::State& state, const std::string& figure, const std::string& goal, const char* unit,
+                 const Side& ours, const Side& floor);
 
 /// Resident and peak resident memory of this process, in KiB (VmRSS and VmHWM).
 long residentKiB();

@@ -213,11 +213,6 @@ void ours(const ScratchStore& store) {
     tw::engine::DBEngine().CompactInPlace(store.path(), store.temporary());
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 double timed(const std::function<void(const ScratchStore&)>& side, const ScratchStore& store) {
     const auto start = Clock::now();
     side(store);
@@ -232,35 +227,9 @@ void interleaved(benchmark::State& state, const std::string& figure,
     // Once untimed each, so that every timed run compacts an already compact store.
     ours(oursStore);
     floor(floorStore);
-    std::vector<double> a;
-    std::vector<double> b;
-    std::vector<double> ratios;
-    std::size_t i = 0;
-    for (auto _ : state) {
-        double x = 0;
-        double y = 0;
-        if (i++ % 2 == 0) {
-            x = timed(ours, oursStore);
-            y = timed(floor, floorStore);
-        } else {
-            y = timed(floor, floorStore);
-            x = timed(ours, oursStore);
-        }
-        a.push_back(x);
-        b.push_back(y);
-        ratios.push_back(x / y);
-        state.SetIterationTime(x / 1000);
-    }
-    state.counters["ours_ms"] = median(a);
-    state.counters["floor_ms"] = median(b);
-    state.counters["ratio"] = median(ratios);
-    char ours[32];
-    char floors[32];
-    char ratio[32];
-    std::snprintf(ours, sizeof ours, "%.0f ms", median(a));
-    std::snprintf(floors, sizeof floors, "%.0f ms", median(b));
-    std::snprintf(ratio, sizeof ratio, "%.2fx", median(ratios));
-    bench::summarise(figure, ours, floors, ratio, "<= 1.2x");
+    bench::interleaved(
+        state, figure, "<= 1.2x", "ms", [&] { return timed(ours, oursStore); },
+        [&] { return timed(floor, floorStore); });
 }
 
 void BM_Compact_Layer_vs_BareVacuum(benchmark::State& state) {
