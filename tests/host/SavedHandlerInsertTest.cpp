@@ -129,6 +129,12 @@ protected:
         w->action("mnuSaveCopyExit")->trigger();
         return QTest::qWaitFor([&] { return open.isNull(); });
     }
+    /// With the caret on line, opens the window, takes a number and saves, copies and exits.
+    bool saveHandlerFrom(int line) {
+        caretTo(line);
+        FrmMain* w = startHandler();
+        return w != nullptr && saveCopyExit(w);
+    }
     /// Ctrl+Shift+V, then Ctrl+S, in the host.
     void insertAndSave() {
         ASSERT_TRUE(activate(window.get()));
@@ -209,10 +215,7 @@ TEST_F(SavedHandlerInsertTest, ANameTypedOverTheCaretsProcedureKeepsExitFunction
 }
 
 TEST_F(SavedHandlerInsertTest, TheHandlerGoesIntoItsRowsProcedureWhereverTheCaretIsNow) {
-    caretTo(3);
-    FrmMain* w = startHandler();
-    ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(saveCopyExit(w));
+    ASSERT_TRUE(saveHandlerFrom(3));
     caretTo(9); // Property Get Rate
 
     insertAndSave();
@@ -224,10 +227,7 @@ TEST_F(SavedHandlerInsertTest, TheHandlerGoesIntoItsRowsProcedureWhereverTheCare
 }
 
 TEST_F(SavedHandlerInsertTest, APropertyLetsHandlerGoesIntoTheLetAndNotItsGetWhereverTheCaretIsNow) {
-    caretTo(12);
-    FrmMain* w = startHandler();
-    ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(saveCopyExit(w));
+    ASSERT_TRUE(saveHandlerFrom(12));
     caretTo(3);
 
     insertAndSave();
@@ -240,10 +240,7 @@ TEST_F(SavedHandlerInsertTest, APropertyLetsHandlerGoesIntoTheLetAndNotItsGetWhe
 }
 
 TEST_F(SavedHandlerInsertTest, ARowWhoseProcedureIsNotInTheFileIsRefusedNamingBoth) {
-    caretTo(3);
-    FrmMain* w = startHandler();
-    ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(saveCopyExit(w));
+    ASSERT_TRUE(saveHandlerFrom(3));
     const QString other = path(QStringLiteral("modOther.bas"));
     writeFile(other, crlf({"Attribute VB_Name = \"modOther\"", "Sub Refund()", "    x = 1", "End Sub"}));
     ASSERT_TRUE(window->openFile(other));
@@ -260,10 +257,7 @@ TEST_F(SavedHandlerInsertTest, ARowWhoseProcedureIsNotInTheFileIsRefusedNamingBo
 }
 
 TEST_F(SavedHandlerInsertTest, OtherTextOnTheClipboardGoesWhereTheCaretIs) {
-    caretTo(3);
-    FrmMain* w = startHandler();
-    ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(saveCopyExit(w));
+    ASSERT_TRUE(saveHandlerFrom(3));
     QGuiApplication::clipboard()->setText(
         QStringLiteral("On Error GoTo err_100\r\rerr_100:\r\tMsgBox \"x\", 0,\"Billing\"\rExit Function"));
     caretTo(6);
