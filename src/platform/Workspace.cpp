@@ -13,22 +13,18 @@ namespace tw::engine {
 
 Database Workspace::OpenDatabase(const QString& path) {
     std::erase_if(m_opened, [](const std::weak_ptr<Connection>& c) { return c.expired(); });
-    if (!pg::isServerAddress(path)) {
+    std::shared_ptr<Connection>* held = pg::isServerAddress(path) ? &m_held[path] : nullptr;
+    // A file's connection costs little; a held one stays with its transaction's owner.
+    if (held == nullptr || (*held && (*held)->inTransaction())) {
         Database db = Database::open(path);
         m_opened.push_back(db.m_conn);
         return db;
     }
-    std::shared_ptr<Connection>& held = m_held[path];
-    if (held && held->stillConnected() && !held->inTransaction()) {
-        return Database(held, true);
+    if (!*held || !(*held)->stillConnected()) {
+        *held = connectAnyStore(path);
+        m_opened.push_back(*held);
     }
-    std::shared_ptr<Connection> fresh = connectAnyStore(path);
-    m_opened.push_back(fresh);
-    if (held && held->inTransaction() && held->stillConnected()) {
-        return Database(std::move(fresh)); // the held one stays with its transaction's owner
-    }
-    held = fresh;
-    return Database(std::move(fresh), true);
+    return Database(*held, true);
 }
 
 void Workspace::BeginTrans() {
